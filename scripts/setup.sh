@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Prepares a fresh Debian bookworm machine: build tools, test tools, and the two
+# packages that only trixie carries in a recent enough version (dpf-source and
+# libvst3sdk-dev). Both are architecture-independent or self-contained; trixie is
+# pinned low so nothing else (libc, libstdc++) is ever taken from it.
+# Safe to run again; needs root or sudo.
+set -euo pipefail
+
+if [ "$(id -u)" -ne 0 ]; then
+    exec sudo -E bash "$0" "$@"
+fi
+export DEBIAN_FRONTEND=noninteractive
+
+readonly TRIXIE_LIST=/etc/apt/sources.list.d/tavelin-trixie.sources
+readonly TRIXIE_PIN=/etc/apt/preferences.d/tavelin-trixie
+readonly FROM_TRIXIE=(dpf-source libvst3sdk-dev)
+
+BUILD_PACKAGES=(
+    build-essential cmake pkg-config git
+    libx11-dev libxext-dev libxrandr-dev libxcursor-dev libgl-dev libdbus-1-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    libsndfile1-dev libsamplerate0-dev libcairo2-dev
+    fonts-dejavu-core python3
+)
+TEST_PACKAGES=(
+    xvfb xauth libgl1-mesa-dri x11-apps xdotool imagemagick
+)
+
+# Trixie, pinned below bookworm (500) so apt never prefers it on its own.
+if [ ! -f "$TRIXIE_LIST" ]; then
+    cat > "$TRIXIE_LIST" <<'SRC'
+Types: deb
+URIs: http://deb.debian.org/debian
+Suites: trixie
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+fi
+cat > "$TRIXIE_PIN" <<'PIN'
+Package: *
+Pin: release n=trixie
+Pin-Priority: 100
+PIN
+
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" >/dev/null
+
+# Only the named packages come from trixie; --no-install-recommends keeps their
+# dependencies (fonts-dejavu-core, python3) on bookworm's versions.
+apt-get install -y -qq --no-install-recommends -t trixie "${FROM_TRIXIE[@]}" >/dev/null
+
+# Refuse to go on if anything but the named packages came from trixie: an
+# installed version that only trixie offers is a stray.
+stray=$(apt-cache policy $(dpkg-query -W -f='${Package}\n') 2>/dev/null | awk -v keep=" ${FROM_TRIXIE[*]} " '
+    /^[^ ]/            { flush(); pkg = $1; sub(/:$/, "", pkg); inst = 0; trixie = 0; other = 0; next }
+    /^ \*\*\* /         { inst = 1; next }
+    /^     [^ ]/       { inst = 0; next }
+    inst && / trixie\// { trixie = 1; next }
+    inst && /http|file:/ { other = 1; next }
+    function flush() { if (trixie && !other && index(keep, " " pkg " ") == 0) print pkg }
+    END { flush() }')
+if [ -n "$stray" ]; then
+    echo "setup: packages taken from trixie that should not be: $stray" >&2
+    exit 1
+fi
+echo "setup: dpf-source $(dpkg-query -W -f='${Version}' dpf-source), libvst3sdk-dev $(dpkg-query -W -f='${Version}' libvst3sdk-dev)"
