@@ -1,27 +1,69 @@
+// The editor window: DPF's UI, holding the editor state and drawing it.
 #include "DistrhoUI.hpp"
+
+#include "EditorModel.hpp"
+#include "PanelPainter.hpp"
 
 START_NAMESPACE_DISTRHO
 
-class TavelinUI : public UI {
+using tavelin::EditorModel;
+
+class TavelinUI : public UI, private tavelin::EditorHost {
 public:
     TavelinUI()
-        : UI(900, 650, false)
+        : UI(tavelin::kEditorWidth, tavelin::kEditorHeight, false),
+          fModel(*this),
+          fPainter(*this)
     {
+        loadSharedResources();
+        const double scale = getScaleFactor();
+        setGeometryConstraints(static_cast<uint>(tavelin::kEditorMinWidth * scale),
+                               static_cast<uint>(tavelin::kEditorMinHeight * scale), true, false, false);
     }
 
 protected:
-    void parameterChanged(uint32_t, float) override {}
-    void programLoaded(uint32_t) override {}
+    bool onMouse(const MouseEvent& ev) override
+    {
+        const tavelin::CanvasPoint p = toCanvas(ev.pos.getX(), ev.pos.getY());
+        return ev.press ? fModel.mousePress(ev.button, p.x, p.y) : fModel.mouseRelease();
+    }
+
+    bool onMotion(const MotionEvent& ev) override
+    {
+        const tavelin::CanvasPoint p = toCanvas(ev.pos.getX(), ev.pos.getY());
+        return fModel.motion(p.x, p.y);
+    }
+
+    bool onScroll(const ScrollEvent& ev) override
+    {
+        const tavelin::CanvasPoint p = toCanvas(ev.pos.getX(), ev.pos.getY());
+        return fModel.scroll(p.x, p.y, static_cast<float>(ev.delta.getY()));
+    }
 
     void onNanoDisplay() override
     {
-        beginPath();
-        rect(0, 0, getWidth(), getHeight());
-        fillColor(Color(11, 18, 27));
-        fill();
+        fPainter.drawFrame(fModel.values(), fModel.knobs(), fModel.hoverIndex(), fModel.programIndex(),
+                           static_cast<float>(getWidth()), static_cast<float>(getHeight()));
     }
 
+    void parameterChanged(uint32_t index, float value) override { fModel.parameterChanged(index, value); }
+
+    void programLoaded(uint32_t index) override { fModel.programLoaded(index); }
+
 private:
+    tavelin::CanvasPoint toCanvas(double x, double y)
+    {
+        return tavelin::windowToCanvas(x, y, getWindow().getWidth(), getWindow().getHeight());
+    }
+
+    // EditorHost: the model's calls go straight to DPF.
+    void editParameter(uint32_t index, bool started) override { UI::editParameter(index, started); }
+    void setParameterValue(uint32_t index, float value) override { UI::setParameterValue(index, value); }
+    void repaint() noexcept override { UI::repaint(); }
+
+    EditorModel fModel;
+    PanelPainter fPainter;
+
     DISTRHO_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TavelinUI)
 };
 
