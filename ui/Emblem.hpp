@@ -25,9 +25,9 @@ struct EmblemShape {
 
 constexpr float kEmblemScale = 0.36f;
 
-// Upper shape: the tap, a chamfered bar over a spout that narrows downwards.
+// Upper shape: the tap, a chamfered bar over a spout that narrows to a point.
 constexpr EmblemPoint kEmblemTap[] = {
-    {-15, 0}, {124, 0}, {124, 22}, {76, 46}, {66, 169}, {43, 169}, {33, 46}, {-15, 22},
+    {-15, 0}, {124, 0}, {124, 22}, {76, 46}, {67, 148}, {54.5f, 169}, {42, 148}, {33, 46}, {-15, 22},
 };
 
 // Lower shape: the hollow, a chevron whose inner point sits under the spout.

@@ -136,8 +136,9 @@ void EditorWindowTest::pointerTo(float x, float y)
     int wx = 0;
     int wy = 0;
     windowPoint(x, y, wx, wy);
-    // The host window sits at the root's origin: there is no window manager.
-    xdotool("mousemove --sync " + std::to_string(wx) + " " + std::to_string(wy));
+    // The host window sits at the root's origin: there is no window manager. No
+    // --sync: it waits forever when the pointer is already there.
+    xdotool("mousemove " + std::to_string(wx) + " " + std::to_string(wy));
 }
 
 void EditorWindowTest::click(float x, float y, int xButton)
