@@ -71,6 +71,17 @@ void EditorWindowTest::pump(int milliseconds)
     editor->pump(std::chrono::milliseconds(milliseconds));
 }
 
+bool EditorWindowTest::pumpUntil(const std::function<bool()>& done, int timeoutMilliseconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        pump(20);
+    }
+    return true;
+}
+
 ViewRect EditorWindowTest::resize(int width, int height)
 {
     const ViewRect rect = editor->resizeFromHost(width, height);

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ protected:
 
     // Runs the host's run loop: the editor's timer, its X events and repaints.
     void pump(int milliseconds = 120);
+    // Pumps until done() holds or the time is up; returns done().
+    bool pumpUntil(const std::function<bool()>& done, int timeoutMilliseconds = 3000);
 
     // Resizes the window as a host does for a user resize; returns the size
     // the editor accepted.

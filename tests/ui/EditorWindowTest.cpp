@@ -54,6 +54,13 @@ protected:
     Rgb probe(float x, float y) { return canvasPixel(grab(), x, y); }
     Rgb probe(CanvasPoint p) { return probe(p.x, p.y); }
 
+    // The point shows the colour once the editor has caught up.
+    ::testing::AssertionResult shows(CanvasPoint p, const Rgb& color)
+    {
+        pumpUntil([&] { return static_cast<bool>(colorNear(probe(p), color)); });
+        return colorNear(probe(p), color);
+    }
+
     // Number of canvas-grid pixels in a rectangle that differ between two frames.
     int changedPixels(const Frame& a, const Frame& b, float x, float y, float w, float h) const
     {
@@ -73,6 +80,8 @@ protected:
     // Expects exactly begin, perform, end on one parameter with the plain value.
     void expectOneGesture(size_t from, uint32_t index, double plain)
     {
+        pumpUntil([&] { return edits().size() >= from + 3; });
+        pump(60);  // anything more would arrive now
         const auto e = editsFrom(from);
         ASSERT_EQ(e.size(), 3u) << kParameterTable[index].symbol;
         EXPECT_EQ(e[0].kind, Kind::Begin);
@@ -103,6 +112,7 @@ TEST_F(EditorPanel, OpensAt900By650AndKeepsItsAspectRatio)
 
 TEST_F(EditorPanel, DefaultPanelAtTheOpeningSize)
 {
+    ASSERT_TRUE(shows({790, 140}, kColorButtonLit));  // the first frame is up
     saveScreenshot("editor-900x650");
     const Frame f = grab();
     EXPECT_TRUE(colorNear(canvasPixel(f, 6, 6), kColorBackground));
@@ -117,6 +127,7 @@ TEST_F(EditorPanel, DefaultPanelAtCanvasScale)
 {
     resize(1080, 780);
     ASSERT_EQ(windowWidth(), 1080);
+    ASSERT_TRUE(shows({60, 450}, kColorZoneBox));
     saveScreenshot("editor-1080x780");
     const Frame f = grab();
 
@@ -168,7 +179,7 @@ TEST_F(EditorPanel, DragOnTheZoneKnobIsOneGestureToTheHost)
     const size_t from = edits().size();
     const float startPos = valueToPosition(kFrequency, 80.0f);
     drag(170, 320, 230);  // 90 canvas units up: half the travel
-    pump();
+    pumpUntil([&] { return edits().size() > from && edits().back().kind == Kind::End; });
 
     const auto e = editsFrom(from);
     ASSERT_GE(e.size(), 3u);
@@ -184,8 +195,8 @@ TEST_F(EditorPanel, DragOnTheZoneKnobIsOneGestureToTheHost)
     // Drawn: the value arc now reaches past the top.
     resize(1080, 780);
     const float end = degreesAt(kFrequency, static_cast<float>(controllerPlain(kFrequency)));
-    EXPECT_TRUE(colorNear(probe(onArc(knobFor(kFrequency), end - 20)), kColorAccent));
-    EXPECT_TRUE(colorNear(probe(onArc(knobFor(kFrequency), end + 20)), kColorRule));
+    EXPECT_TRUE(shows(onArc(knobFor(kFrequency), end - 20), kColorAccent));
+    EXPECT_TRUE(shows(onArc(knobFor(kFrequency), end + 20), kColorRule));
 }
 
 TEST_F(EditorPanel, ScrollAndResetAreCompleteGestures)
@@ -200,7 +211,7 @@ TEST_F(EditorPanel, ScrollAndResetAreCompleteGestures)
     expectOneGesture(from, kMix, 99.0);
 
     setFromHost(kOutput, -6.0);
-    pump();
+    pump();  // the editor holds -6 before the reset
     const KnobSpec& output = knobFor(kOutput);
     from = edits().size();
     click(output.x, output.y, 2);  // X's middle button is DPF's button 3
@@ -226,15 +237,15 @@ TEST_F(EditorPanel, EverySwitchClickFlipsItsParameterAndItsHighlight)
     }
     resize(1080, 780);
     for (const Case& c : cases)
-        EXPECT_TRUE(colorNear(probe(buttonPoint(static_cast<int32_t>(c.index))), c.fill))
-            << kParameterTable[c.index].symbol;
+        EXPECT_TRUE(shows(buttonPoint(static_cast<int32_t>(c.index)), c.fill)) << kParameterTable[c.index].symbol;
     // With the link off, the detector knobs show accent arcs.
-    EXPECT_TRUE(colorNear(probe(onArc(knobFor(kKeyFrequency), 150)), kColorAccent));
+    EXPECT_TRUE(shows(onArc(knobFor(kKeyFrequency), 150), kColorAccent));
 
     const size_t from = edits().size();
     const CanvasPoint monitor = buttonPoint(kMonitor, 20);
     click(monitor.x, monitor.y);
     click(monitor.x, monitor.y);
+    pumpUntil([&] { return edits().size() >= from + 6; });
     ASSERT_EQ(edits().size(), from + 6);
     EXPECT_EQ(controllerPlain(kMonitor), 0.0);  // 1, 2, back to 0
 }
@@ -247,6 +258,8 @@ TEST_F(EditorPanel, ProgramStepsSendEveryInputAsItsOwnGesture)
     const CanvasPoint program = buttonPoint(kProgramButton, 300);
     click(program.x, program.y);
     click(program.x, program.y);
+    pumpUntil([&] { return edits().size() >= from + 2 * 3 * kInputParameterCount; });
+    pump(60);
 
     const auto e = editsFrom(from);
     ASSERT_EQ(e.size(), 2u * 3u * kInputParameterCount);
@@ -267,18 +280,17 @@ TEST_F(EditorPanel, HostAutomationAndProgramChoiceAreDrawn)
     resize(1080, 780);
     const KnobSpec& threshold = knobFor(kThreshold);
     const CanvasPoint arcStart = onArc(threshold, 160);
-    ASSERT_TRUE(colorNear(probe(arcStart), kColorAccent));
+    ASSERT_TRUE(shows(arcStart, kColorAccent));
 
     setFromHost(kThreshold, -60.0);  // position 0: no value arc
     setFromHost(kLink, 0.0);
-    pump();
-    EXPECT_TRUE(colorNear(probe(arcStart), kColorRule));
-    EXPECT_TRUE(colorNear(probe(onArc(knobFor(kKeyFrequency), 150)), kColorAccent));
-    EXPECT_TRUE(colorNear(probe(buttonPoint(kLink)), kColorButtonPlain));
+    EXPECT_TRUE(shows(arcStart, kColorRule));
+    EXPECT_TRUE(shows(onArc(knobFor(kKeyFrequency), 150), kColorAccent));
+    EXPECT_TRUE(shows(buttonPoint(kLink), kColorButtonPlain));
 
     const Frame before = grab();
     ASSERT_TRUE(plugin->selectProgram(3));  // full band, unfiltered detector
-    pump();
+    EXPECT_TRUE(shows(buttonPoint(kMode), kColorButtonPlain));
     const Frame after = grab();
     EXPECT_TRUE(colorNear(canvasPixel(after, buttonPoint(kMode).x, buttonPoint(kMode).y), kColorButtonPlain));
     EXPECT_TRUE(colorNear(canvasPixel(after, buttonPoint(kKeyFilter).x, buttonPoint(kKeyFilter).y),
@@ -291,13 +303,14 @@ TEST_F(EditorPanel, HostAutomationAndProgramChoiceAreDrawn)
 TEST_F(EditorPanel, AudioThroughTheProcessorMovesMetersAndReadout)
 {
     resize(1080, 780);
+    ASSERT_TRUE(shows({60, 450}, kColorZoneBox));
     const Frame silent = grab();
 
     // Track at -36 dB, sidechain at -6 dB on the zone: 6 dB of reduction (the depth).
     runAudio(std::pow(10.0f, -36.0f / 20.0f), 0.5f, 8);
-    pump(200);
     ASSERT_NEAR(controllerPlain(kInPeak), -36.0, 0.1);
     ASSERT_NEAR(controllerPlain(kReduction), 6.0, 0.1);
+    EXPECT_TRUE(shows({795 + 75, kMeterBarY}, kColorAccent)) << "reduction: a third";
     saveScreenshot("editor-audio");
     const Frame f = grab();
 
@@ -314,6 +327,5 @@ TEST_F(EditorPanel, AudioThroughTheProcessorMovesMetersAndReadout)
 
     // Above 0 dB the level meters turn warm.
     runAudio(std::pow(10.0f, 3.0f / 20.0f), 0.0f, 4);
-    pump(200);
-    EXPECT_TRUE(colorNear(probe(200, kMeterBarY), kColorMeterHot));
+    EXPECT_TRUE(shows({200, kMeterBarY}, kColorMeterHot));
 }
