@@ -8,11 +8,12 @@ START_NAMESPACE_DISTRHO
 
 using tavelin::EditorModel;
 
-class TavelinUI : public UI, private tavelin::EditorHost {
+class TavelinUI : public UI {
 public:
     TavelinUI()
         : UI(tavelin::kEditorWidth, tavelin::kEditorHeight, false),
-          fModel(*this),
+          fHostCalls(*this),
+          fModel(fHostCalls),
           fPainter(*this)
     {
         loadSharedResources();
@@ -56,11 +57,19 @@ private:
         return tavelin::windowToCanvas(x, y, getWindow().getWidth(), getWindow().getHeight());
     }
 
-    // EditorHost: the model's calls go straight to DPF.
-    void editParameter(uint32_t index, bool started) override { UI::editParameter(index, started); }
-    void setParameterValue(uint32_t index, float value) override { UI::setParameterValue(index, value); }
-    void repaint() noexcept override { UI::repaint(); }
+    // The model's three calls, straight to DPF.
+    class HostCalls final : public tavelin::EditorHost {
+    public:
+        explicit HostCalls(UI& ui) noexcept : fUI(ui) {}
+        void editParameter(uint32_t index, bool started) override { fUI.editParameter(index, started); }
+        void setParameterValue(uint32_t index, float value) override { fUI.setParameterValue(index, value); }
+        void repaint() override { fUI.repaint(); }
 
+    private:
+        UI& fUI;
+    };
+
+    HostCalls fHostCalls;
     EditorModel fModel;
     PanelPainter fPainter;
 
