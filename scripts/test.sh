@@ -17,5 +17,6 @@ sanitized="$build-sanitize"
 cmake -S . -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOLLOWTAP_SANITIZE=ON \
     -DHOLLOWTAP_BENCHMARKS=OFF ${DPF_DIR:+-DDPF_DIR="$DPF_DIR"} >/dev/null
 cmake --build "$sanitized" -j"$jobs" --target dsp_tests plugin_tests
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir "$sanitized" --output-on-failure -j"$jobs" -R '^(dsp|plugin)\.'
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+"$sanitized/tests/dsp/dsp_tests" --gtest_brief=1
+"$sanitized/tests/plugin/plugin_tests" --gtest_brief=1
