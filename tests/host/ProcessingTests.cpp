@@ -300,3 +300,24 @@ TEST_F(ProcessingTest, NewSampleRateThroughSetupProcessingResetsTheEngine)
 
 } // namespace
 } // namespace hollowtap::host::test
+
+namespace hollowtap::host::test {
+namespace {
+
+// Some hosts send empty blocks while the transport stands still; they must not
+// disturb the sound.
+TEST_F(ProcessingTest, EmptyBlocksChangeNothing)
+{
+    const StereoScene scene = musicScene(kRate, 0.2);
+    startAt(kRate, kMaxBlock);
+    const Rendered reference = renderThroughHost(scene, 480);
+    ASSERT_EQ(plugin->setupProcessing(kRate, kMaxBlock), kResultOk);
+    const Rendered withEmpty = renderThroughHost(scene, 480, false, [&](size_t) {
+        float* none[2] = {nullptr, nullptr};
+        EXPECT_EQ(plugin->process(nullptr, none, 0), kResultOk);
+    });
+    EXPECT_TRUE(identical(reference, withEmpty)) << "first difference at sample " << firstDifference(reference, withEmpty);
+}
+
+} // namespace
+} // namespace hollowtap::host::test
