@@ -265,6 +265,7 @@ TEST_F(ProcessingTest, MetersArriveNormalisedAndLimited)
         ASSERT_EQ(plugin->process(in, out, 256), kResultOk);
         bool sawInPeak = false;
         for (const OutputChange& change : plugin->outputChanges()) {
+            EXPECT_EQ(change.sampleOffset, 0); // at the block's first frame
             EXPECT_GE(change.value, 0.0);
             EXPECT_LE(change.value, 1.0);
             if (change.id == idOf(tavelin::kInPeak)) {
