@@ -46,6 +46,8 @@ private:
 
     static_assert(std::atomic<float>::is_always_lock_free, "the store must never lock");
 
+    friend struct TavelinPluginTestAccess; // unit tests inspect the hand-off
+
     DISTRHO_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TavelinPlugin)
 };
 

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds what is missing and runs every test: the whole suite under a virtual X
+# display (the editor tests open real windows), then the engine tests again
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Usage: bash scripts/test.sh [build-dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+jobs=$(nproc)
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release ${DPF_DIR:+-DDPF_DIR="$DPF_DIR"} >/dev/null
+cmake --build "$build" -j"$jobs"
+xvfb-run -a -s "-screen 0 1920x1200x24" \
+    ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 600
+
+sanitized="$build-sanitize"
+cmake -S . -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOLLOWTAP_SANITIZE=ON \
+    -DHOLLOWTAP_BENCHMARKS=OFF ${DPF_DIR:+-DDPF_DIR="$DPF_DIR"} >/dev/null
+cmake --build "$sanitized" -j"$jobs" --target dsp_tests plugin_tests
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+"$sanitized/tests/dsp/dsp_tests" --gtest_brief=1
+"$sanitized/tests/plugin/plugin_tests" --gtest_brief=1
