@@ -1,0 +1,77 @@
+// Cost of the engine per stereo frame at 48 kHz in 512-frame blocks.
+// Counters: ns_per_frame, and realtime (how many times faster than real time).
+#include <benchmark/benchmark.h>
+
+#include "DuckingEngine.hpp"
+#include "Signals.hpp"
+
+namespace {
+
+using namespace tavelin;
+using namespace tavelin::testing;
+
+constexpr double kRate = 48000.0;
+constexpr uint32_t kBlock = 512;
+constexpr size_t kSceneFrames = 4 * 48000; // four bars of kicks, looped
+
+enum class Scene { BellDucking, FullBandDucking, Silence, DenormalTail };
+
+StereoScene makeScene(Scene scene)
+{
+    switch (scene) {
+    case Scene::Silence:
+        return StereoScene(silence(kSceneFrames), silence(kSceneFrames));
+    case Scene::DenormalTail: {
+        // A tail that has decayed to about 1e-30 and keeps decaying.
+        std::vector<float> tail(kSceneFrames);
+        for (size_t i = 0; i < kSceneFrames; ++i)
+            tail[i] = static_cast<float>(1e-30 * std::exp(-static_cast<double>(i) / 20000.0) *
+                                         std::sin(kTwoPi * 80.0 * i / kRate));
+        return StereoScene(tail, tail);
+    }
+    default:
+        // Kicks every half second keep the reduction moving: attack, hold, release.
+        return StereoScene(bassAndPad(0.25, kRate, kSceneFrames), kicks(0.9, 0.5, kRate, kSceneFrames));
+    }
+}
+
+void runScene(benchmark::State& state, Scene scene)
+{
+    StereoScene audio = makeScene(scene);
+    DuckingEngine engine;
+    engine.settings[kMode] = scene == Scene::FullBandDucking ? 1.0f : 0.0f;
+    engine.reset(kRate);
+    audio.processAll(engine, kBlock); // settle the smoothers
+
+    size_t first = 0;
+    double reductionSum = 0.0;
+    for (auto _ : state) {
+        audio.processBlock(engine, first, kBlock);
+        benchmark::DoNotOptimize(audio.outLeft.data());
+        benchmark::ClobberMemory();
+        reductionSum += engine.meters.reduction;
+        first += kBlock;
+        if (first + kBlock > audio.frames())
+            first = 0;
+    }
+    const double frames = static_cast<double>(state.iterations()) * kBlock;
+    state.SetItemsProcessed(static_cast<int64_t>(frames));
+    state.counters["ns_per_frame"] = benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate |
+                                                                          benchmark::Counter::kInvert);
+    state.counters["realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+    state.counters["mean_reduction_db"] = reductionSum / static_cast<double>(state.iterations());
+}
+
+void BM_BellDucking(benchmark::State& state) { runScene(state, Scene::BellDucking); }
+void BM_FullBandDucking(benchmark::State& state) { runScene(state, Scene::FullBandDucking); }
+void BM_Silence(benchmark::State& state) { runScene(state, Scene::Silence); }
+void BM_DenormalTail(benchmark::State& state) { runScene(state, Scene::DenormalTail); }
+
+BENCHMARK(BM_BellDucking);
+BENCHMARK(BM_FullBandDucking);
+BENCHMARK(BM_Silence);
+BENCHMARK(BM_DenormalTail);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,56 @@
+#include "BandFilter.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavelin {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kLowestCentreHz = 15.0;
+constexpr double kHighestCentreFraction = 0.42; // of the sample rate: keeps tan() finite
+
+// Pre-warped integrator gain for the limited centre.
+double warpedGain(double centreHz, double sampleRate) noexcept
+{
+    double fc = std::min(centreHz, kHighestCentreFraction * sampleRate);
+    fc = std::max(fc, kLowestCentreHz);
+    return std::tan(kPi * fc / sampleRate);
+}
+
+} // namespace
+
+double octavesToQ(double widthOctaves) noexcept
+{
+    const double p = std::pow(2.0, widthOctaves);
+    double q = std::sqrt(p) / (p - 1.0);
+    q = std::min(q, 5.0);
+    return std::max(q, 0.15);
+}
+
+void BandFilter::setBandPass(double centreHz, double widthOctaves, double sampleRate) noexcept
+{
+    const double g = warpedGain(centreHz, sampleRate);
+    k = 1.0 / octavesToQ(widthOctaves);
+    a1 = 1.0 / ((g + k) * g + 1.0);
+    a2 = g * a1;
+    a3 = g * a2;
+    m1 = 0.0;
+    bandPass = true;
+}
+
+void BandFilter::setBell(double centreHz, double widthOctaves, double gainDb, double sampleRate) noexcept
+{
+    const double g = warpedGain(centreHz, sampleRate);
+    const double q = octavesToQ(widthOctaves);
+    const double amplitude = std::pow(10.0, gainDb / 40.0);
+    k = 1.0 / (q * amplitude);
+    a1 = 1.0 / ((g + k) * g + 1.0);
+    a2 = g * a1;
+    a3 = g * a2;
+    m1 = (amplitude * amplitude - 1.0) * k;
+    bandPass = false;
+}
+
+} // namespace tavelin

@@ -1,0 +1,64 @@
+// One zero-delay-feedback state-variable section (linear trapezoidal
+// integration), used as the detector's band-pass and as the cut's bell.
+// Coefficients are set off the sample path; processSample is the only tick.
+#pragma once
+
+#include <cmath>
+
+namespace tavelin {
+
+// Quality factor of a band `widthOctaves` wide (analogue formula, no warping
+// correction), limited to 0.15 ... 5.
+double octavesToQ(double widthOctaves) noexcept;
+
+struct BandFilter {
+    double a1 = 1.0; // 1 / (1 + g (g + k))
+    double a2 = 0.0; // g a1
+    double a3 = 0.0; // g a2
+    double k = 1.0;  // damping: 1/Q (band-pass) or 1/(Q A) (bell)
+    double m1 = 0.0; // weight of the band output in the bell; 0 for the band-pass
+    double ic1eq = 0.0;
+    double ic2eq = 0.0;
+    bool bandPass = false; // output k*band instead of x + m1*band
+
+    // Unity gain at the centre. Centre limited to 15 Hz ... 0.42 fs.
+    void setBandPass(double centreHz, double widthOctaves, double sampleRate) noexcept;
+    // Peaking bell: gainDb at the centre (negative for a cut), 0 dB far away.
+    void setBell(double centreHz, double widthOctaves, double gainDb, double sampleRate) noexcept;
+
+    // Takes the coefficients of `other`, keeps this section's own states.
+    void copyCoefficientsFrom(const BandFilter& other) noexcept
+    {
+        a1 = other.a1;
+        a2 = other.a2;
+        a3 = other.a3;
+        k = other.k;
+        m1 = other.m1;
+        bandPass = other.bandPass;
+    }
+
+    void clearState() noexcept
+    {
+        ic1eq = 0.0;
+        ic2eq = 0.0;
+    }
+
+    double processSample(double x) noexcept
+    {
+        const double d = x - ic2eq;
+        const double band = a1 * ic1eq + a2 * d;
+        const double low = ic2eq + a2 * ic1eq + a3 * d;
+        ic1eq = 2.0 * band - ic1eq;
+        ic2eq = 2.0 * low - ic2eq;
+        // Tiny states would decay through denormals; NaN compares false and stays.
+        if (std::fabs(ic1eq) < kFlushBelow)
+            ic1eq = 0.0;
+        if (std::fabs(ic2eq) < kFlushBelow)
+            ic2eq = 0.0;
+        return bandPass ? k * band : x + m1 * band;
+    }
+
+    static constexpr double kFlushBelow = 1e-25;
+};
+
+} // namespace tavelin

@@ -1,0 +1,52 @@
+// A freshly loaded bundle and instance for each test, as a DAW creates one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ParameterTable.hpp"
+#include "Vst3Host.hpp"
+
+namespace hollowtap::host::test {
+
+using Steinberg::Vst::ParamID;
+
+constexpr ParamID idOf(uint32_t index)
+{
+    return index + kParameterIdOffset;
+}
+
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        module = PluginModule::load(HOLLOWTAP_BUNDLE_PATH, error);
+        ASSERT_TRUE(module) << error;
+        plugin = PluginInstance::create(module, error);
+        ASSERT_TRUE(plugin) << error;
+    }
+    void TearDown() override
+    {
+        plugin.reset();
+        module.reset();
+    }
+
+    // Sets up at the rate and block size and starts processing.
+    void startAt(double sampleRate, int32_t maxBlock, bool sidechain = true)
+    {
+        if (sidechain) {
+            ASSERT_EQ(plugin->setSidechainActive(true), Steinberg::kResultOk);
+        }
+        ASSERT_EQ(plugin->setupProcessing(sampleRate, maxBlock), Steinberg::kResultOk);
+        ASSERT_EQ(plugin->start(), Steinberg::kResultOk);
+    }
+
+    std::shared_ptr<PluginModule> module;
+    std::unique_ptr<PluginInstance> plugin;
+};
+
+} // namespace hollowtap::host::test

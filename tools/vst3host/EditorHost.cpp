@@ -1,0 +1,286 @@
+#include "EditorHost.hpp"
+
+#include <X11/Xlib.h>
+#include <algorithm>
+#include <poll.h>
+
+#include <atomic>
+
+using namespace Steinberg;
+
+namespace hollowtap::host {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+}
+
+// The plug frame and run loop the editor finds through its frame.
+class HostFrame final : public IPlugFrame, public Linux::IRunLoop {
+public:
+    Display* display = nullptr;
+    ::Window window = 0;
+    std::vector<ViewRect> resizeRequests;
+
+    struct Timer {
+        Linux::ITimerHandler* handler;
+        std::chrono::milliseconds interval;
+        Clock::time_point due;
+    };
+    struct Watch {
+        Linux::IEventHandler* handler;
+        int fd;
+    };
+    std::vector<Timer> timers;
+    std::vector<Watch> watches;
+
+    virtual ~HostFrame()
+    {
+        for (Timer& timer : timers)
+            timer.handler->release();
+        for (Watch& watch : watches)
+            watch.handler->release();
+    }
+
+    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
+    {
+        if (view == nullptr || newSize == nullptr)
+            return kInvalidArgument;
+        resizeRequests.push_back(*newSize);
+        if (display != nullptr && window != 0) {
+            XResizeWindow(display, window, static_cast<unsigned>(std::max(1, newSize->getWidth())),
+                          static_cast<unsigned>(std::max(1, newSize->getHeight())));
+            XFlush(display);
+        }
+        view->onSize(newSize);
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        if (handler == nullptr)
+            return kInvalidArgument;
+        handler->addRef();
+        watches.push_back({handler, fd});
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override
+    {
+        auto it = std::remove_if(watches.begin(), watches.end(), [&](const Watch& w) { return w.handler == handler; });
+        const bool found = it != watches.end();
+        std::vector<Watch> removed(it, watches.end());
+        watches.erase(it, watches.end());
+        for (Watch& watch : removed)
+            watch.handler->release();
+        return found ? kResultTrue : kInvalidArgument;
+    }
+
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
+    {
+        if (handler == nullptr)
+            return kInvalidArgument;
+        handler->addRef();
+        const std::chrono::milliseconds interval(std::max<Linux::TimerInterval>(milliseconds, 1));
+        timers.push_back({handler, interval, Clock::now() + interval});
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override
+    {
+        auto it = std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.handler == handler; });
+        const bool found = it != timers.end();
+        std::vector<Timer> removed(it, timers.end());
+        timers.erase(it, timers.end());
+        for (Timer& timer : removed)
+            timer.handler->release();
+        return found ? kResultTrue : kInvalidArgument;
+    }
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        QUERY_INTERFACE(iid, obj, FUnknown::iid, IPlugFrame)
+        QUERY_INTERFACE(iid, obj, IPlugFrame::iid, IPlugFrame)
+        QUERY_INTERFACE(iid, obj, Linux::IRunLoop::iid, Linux::IRunLoop)
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++fRefCount; }
+    uint32 PLUGIN_API release() override
+    {
+        const uint32 left = --fRefCount;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    // One round: ready descriptors (waiting at most until the next timer or the
+    // deadline), then due timers. Handlers may register or unregister while
+    // they run, so each round works on copies.
+    void runOnce(Clock::time_point deadline)
+    {
+        Clock::time_point wake = deadline;
+        for (const Timer& timer : timers)
+            wake = std::min(wake, timer.due);
+
+        std::vector<pollfd> fds;
+        for (const Watch& watch : watches)
+            fds.push_back({watch.fd, POLLIN, 0});
+        if (display != nullptr)
+            fds.push_back({ConnectionNumber(display), POLLIN, 0});
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
+        ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(wait, 0)));
+
+        const std::vector<Watch> watchesNow = watches;
+        for (size_t i = 0; i < watchesNow.size(); ++i) {
+            if (fds[i].revents != 0 && isWatched(watchesNow[i].handler))
+                watchesNow[i].handler->onFDIsSet(watchesNow[i].fd);
+        }
+        drainOwnEvents();
+
+        const Clock::time_point now = Clock::now();
+        std::vector<Linux::ITimerHandler*> due;
+        for (Timer& timer : timers) {
+            if (timer.due <= now) {
+                due.push_back(timer.handler);
+                timer.due = now + timer.interval;
+            }
+        }
+        for (Linux::ITimerHandler* handler : due) {
+            if (isTimer(handler))
+                handler->onTimer();
+        }
+    }
+
+private:
+    bool isWatched(Linux::IEventHandler* handler) const
+    {
+        return std::any_of(watches.begin(), watches.end(), [&](const Watch& w) { return w.handler == handler; });
+    }
+    bool isTimer(Linux::ITimerHandler* handler) const
+    {
+        return std::any_of(timers.begin(), timers.end(), [&](const Timer& t) { return t.handler == handler; });
+    }
+    // The parent window's events matter to nobody here, but must not pile up.
+    void drainOwnEvents()
+    {
+        if (display == nullptr)
+            return;
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+    }
+
+    std::atomic<uint32> fRefCount {1};
+};
+
+EditorHost::EditorHost(PluginInstance& instance) : fInstance(instance) {}
+
+EditorHost::~EditorHost()
+{
+    close();
+}
+
+bool EditorHost::open(std::string& error)
+{
+    if (fAttached)
+        return true;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        error = "no X display (is DISPLAY set?)";
+        return false;
+    }
+    fDisplay = display;
+
+    fView = fInstance.createView();
+    if (!fView) {
+        error = "the controller creates no editor view";
+        close();
+        return false;
+    }
+    if (fView->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue) {
+        error = "the editor does not support X11EmbedWindowID";
+        close();
+        return false;
+    }
+
+    ViewRect size {};
+    fView->getSize(&size);
+    fWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
+                                  static_cast<unsigned>(std::max(1, size.getWidth())),
+                                  static_cast<unsigned>(std::max(1, size.getHeight())), 0, 0, 0);
+    XStoreName(display, fWindow, "hollowtap host");
+    XMapWindow(display, fWindow);
+    XSync(display, False);
+
+    fFrame = owned(new HostFrame());
+    fFrame->display = display;
+    fFrame->window = fWindow;
+    fView->setFrame(fFrame.get());
+    if (fView->attached(reinterpret_cast<void*>(fWindow), kPlatformTypeX11EmbedWindowID) != kResultOk) {
+        error = "the editor refuses to attach to the window";
+        close();
+        return false;
+    }
+    fAttached = true;
+    return true;
+}
+
+void EditorHost::close()
+{
+    if (fView) {
+        if (fAttached)
+            fView->removed();
+        fView->setFrame(nullptr);
+        fView = nullptr;
+    }
+    fAttached = false;
+    fFrame = nullptr;
+    auto* display = static_cast<Display*>(fDisplay);
+    if (display != nullptr) {
+        if (fWindow != 0)
+            XDestroyWindow(display, fWindow);
+        XCloseDisplay(display);
+    }
+    fWindow = 0;
+    fDisplay = nullptr;
+}
+
+void EditorHost::pump(std::chrono::milliseconds duration)
+{
+    if (!fFrame)
+        return;
+    const Clock::time_point deadline = Clock::now() + duration;
+    do {
+        fFrame->runOnce(deadline);
+    } while (Clock::now() < deadline);
+}
+
+const std::vector<ViewRect>& EditorHost::resizeRequests() const noexcept
+{
+    static const std::vector<ViewRect> none;
+    return fFrame ? fFrame->resizeRequests : none;
+}
+
+ViewRect EditorHost::resizeFromHost(int width, int height)
+{
+    ViewRect rect(0, 0, width, height);
+    if (!fView)
+        return rect;
+    if (fView->canResize() == kResultTrue)
+        fView->checkSizeConstraint(&rect);
+    if (fDisplay != nullptr && fWindow != 0) {
+        XResizeWindow(static_cast<Display*>(fDisplay), fWindow, static_cast<unsigned>(std::max(1, rect.getWidth())),
+                      static_cast<unsigned>(std::max(1, rect.getHeight())));
+        XFlush(static_cast<Display*>(fDisplay));
+    }
+    fView->onSize(&rect);
+    return rect;
+}
+
+int EditorHost::registeredTimerCount() const noexcept
+{
+    return fFrame ? static_cast<int>(fFrame->timers.size()) : 0;
+}
+
+} // namespace hollowtap::host
