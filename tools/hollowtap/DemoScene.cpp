@@ -22,14 +22,15 @@ constexpr double kBassLine[] = {kE2, kE2, kG2, kA2, kE2, kE2, kD2, kG2,
 // The pad's chord, E minor, held throughout.
 constexpr double kPadChord[] = {164.81, 196.00, 246.94, 329.63};
 
-// Kick: a sine falling from 150 Hz to 50 Hz with a short click, peaking near -2 dBFS.
+// Kick: a sine falling from 150 Hz to 50 Hz with a short click, peaking near -2 dBFS
+// and gone within a quarter of a second, so the release shows between beats.
 double kickSample(double t)
 {
     if (t < 0.0 || t > 0.45)
         return 0.0;
     const double sweepSeconds = 0.03;
     const double phase = kTwoPi * (50.0 * t + 100.0 * sweepSeconds * (1.0 - std::exp(-t / sweepSeconds)));
-    const double body = std::sin(phase) * std::exp(-t / 0.22);
+    const double body = std::sin(phase) * std::exp(-t / 0.06);
     const double click = std::sin(kTwoPi * 1800.0 * t) * std::exp(-t / 0.002) * 0.25;
     const double fadeOut = t > 0.4 ? (0.45 - t) / 0.05 : 1.0;
     return 0.8 * (body + click) * fadeOut;
