@@ -29,7 +29,7 @@ std::string baseName(const std::string& path)
 
 void printNotice(const std::string& text)
 {
-    std::cerr << "hollowtap: " << text << '\n';
+    std::cerr << "hollowtap: note: " << text << '\n';
 }
 
 // Program, then the detector source the files imply, then each --set in order.
