@@ -1,17 +1,32 @@
 #include "Renderer.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <thread>
 
 #include "CliError.hpp"
+#include "HandOff.hpp"
 #include "Interrupt.hpp"
 
 namespace hollowtap {
 
 namespace {
 
-constexpr size_t kReadFrames = 16 * kBlockFrames;
+constexpr size_t kChunkFrames = 32 * kBlockFrames;
+constexpr size_t kChunkCount = 6;
 constexpr float kDuckedDb = 1.0f;
+
+// One stretch of the render: track and lead in, output out, planar.
+struct Chunk {
+    std::vector<float> samples = std::vector<float>(6 * kChunkFrames, 0.0f);
+    size_t frames = 0;
+
+    float* track(int ch) { return samples.data() + ch * kChunkFrames; }
+    float* lead(int ch) { return samples.data() + (2 + ch) * kChunkFrames; }
+    float* output(int ch) { return samples.data() + (4 + ch) * kChunkFrames; }
+};
 
 float peakOf(const float* samples, size_t count, float peak)
 {
@@ -53,6 +68,25 @@ void traceBlock(LevelTrace& trace, int64_t totalFrames, int64_t start, const flo
     }
 }
 
+// The plug-in's part of a chunk, in blocks of kBlockFrames, reading the meter after each.
+void processChunk(Chunk& chunk, RenderBackend& backend, RenderStats& stats, LevelTrace* trace, int64_t totalFrames)
+{
+    for (size_t offset = 0; offset < chunk.frames; offset += kBlockFrames) {
+        const auto frames = static_cast<uint32_t>(std::min<size_t>(kBlockFrames, chunk.frames - offset));
+        float* const inputs[4] = {chunk.track(0) + offset, chunk.track(1) + offset, chunk.lead(0) + offset,
+                                  chunk.lead(1) + offset};
+        float* const outputs[2] = {chunk.output(0) + offset, chunk.output(1) + offset};
+        backend.process(inputs, outputs, frames);
+
+        const float reduction = backend.reductionMeter();
+        stats.largestReductionDb = std::max(stats.largestReductionDb, reduction);
+        stats.duckedFrames += reduction > kDuckedDb ? frames : 0;
+        if (trace != nullptr)
+            traceBlock(*trace, totalFrames, stats.frames + static_cast<int64_t>(offset), inputs, inputs + 2, outputs,
+                       frames, reduction);
+    }
+}
+
 } // namespace
 
 RenderStats renderStreams(RenderStreams streams, RenderBackend& backend, LevelTrace* trace,
@@ -63,49 +97,92 @@ RenderStats renderStreams(RenderStreams streams, RenderBackend& backend, LevelTr
     const int64_t totalFrames = streams.track.frames();
     backend.start(stats.sampleRate, kBlockFrames);
 
-    std::vector<float> buffers(6 * kReadFrames, 0.0f);
-    float* const track[2] = {buffers.data(), buffers.data() + kReadFrames};
-    float* const lead[2] = {buffers.data() + 2 * kReadFrames, buffers.data() + 3 * kReadFrames};
-    float* const output[2] = {buffers.data() + 4 * kReadFrames, buffers.data() + 5 * kReadFrames};
+    // Chunks travel reader -> plug-in -> writer and back to the reader.
+    std::vector<Chunk> chunks(kChunkCount);
+    HandOff<Chunk> empty, filled, processed;
+    for (Chunk& chunk : chunks)
+        empty.push(&chunk);
+    std::atomic<bool> stopping{false};
+    std::exception_ptr readFailure, writeFailure;
 
-    for (;;) {
-        if (interruptRequested())
-            throw CliError("interrupted; no output written", kExitInterrupted);
-        const size_t got = streams.track.read(track[0], track[1], kReadFrames);
-        if (got == 0)
-            break;
-        if (streams.lead != nullptr)
-            streams.lead->read(lead[0], lead[1], got);
+    // Each side thread keeps its own peaks; they are joined before being read.
+    float trackPeak = 0.0f, leadPeak = 0.0f, outputPeak = 0.0f;
+    int64_t clipped = 0;
 
-        for (size_t offset = 0; offset < got; offset += kBlockFrames) {
-            const auto frames = static_cast<uint32_t>(std::min<size_t>(kBlockFrames, got - offset));
-            float* const inputs[4] = {track[0] + offset, track[1] + offset, lead[0] + offset, lead[1] + offset};
-            float* const outputs[2] = {output[0] + offset, output[1] + offset};
-            backend.process(inputs, outputs, frames);
-
-            const float reduction = backend.reductionMeter();
-            stats.largestReductionDb = std::max(stats.largestReductionDb, reduction);
-            stats.duckedFrames += reduction > kDuckedDb ? frames : 0;
-            if (trace != nullptr)
-                traceBlock(*trace, totalFrames, stats.frames + static_cast<int64_t>(offset), inputs, inputs + 2,
-                           outputs, frames, reduction);
+    std::thread reader([&] {
+        try {
+            while (Chunk* chunk = empty.pop()) {
+                chunk->frames = stopping ? 0 : streams.track.read(chunk->track(0), chunk->track(1), kChunkFrames);
+                if (chunk->frames == 0)
+                    break;
+                if (streams.lead != nullptr)
+                    streams.lead->read(chunk->lead(0), chunk->lead(1), chunk->frames);
+                for (int ch = 0; ch < 2; ++ch) {
+                    trackPeak = peakOf(chunk->track(ch), chunk->frames, trackPeak);
+                    leadPeak = peakOf(chunk->lead(ch), chunk->frames, leadPeak);
+                }
+                filled.push(chunk);
+            }
+        } catch (...) {
+            readFailure = std::current_exception();
         }
-
-        for (int ch = 0; ch < 2; ++ch) {
-            stats.trackPeak = peakOf(track[ch], got, stats.trackPeak);
-            stats.leadPeak = peakOf(lead[ch], got, stats.leadPeak);
-            stats.outputPeak = peakOf(output[ch], got, stats.outputPeak);
+        filled.close();
+    });
+    std::thread writer([&] {
+        try {
+            // A mono file is written from the left channel: count only what lands in the file.
+            const int writtenChannels = streams.output.channels();
+            while (Chunk* chunk = processed.pop()) {
+                if (stopping)
+                    continue;
+                for (int ch = 0; ch < 2; ++ch)
+                    outputPeak = peakOf(chunk->output(ch), chunk->frames, outputPeak);
+                for (int ch = 0; ch < writtenChannels; ++ch)
+                    clipped += static_cast<int64_t>(samplesBeyondFullScale(chunk->output(ch), chunk->frames));
+                streams.output.write(chunk->output(0), chunk->output(1), chunk->frames);
+                empty.push(chunk);
+            }
+        } catch (...) {
+            writeFailure = std::current_exception();
+            stopping = true;
         }
-        // A mono file is written from the left channel: count only what lands in the file.
-        const int writtenChannels = streams.output.channels();
-        for (int ch = 0; ch < writtenChannels; ++ch)
-            stats.clippedSamples += static_cast<int64_t>(samplesBeyondFullScale(output[ch], got));
+        empty.close();
+    });
+    const auto finish = [&] {
+        processed.close();
+        empty.close();
+        writer.join();
+        reader.join();
+    };
 
-        streams.output.write(output[0], output[1], got);
-        stats.frames += static_cast<int64_t>(got);
-        if (progress)
-            progress(totalFrames > 0 ? static_cast<double>(stats.frames) / static_cast<double>(totalFrames) : 1.0);
+    try {
+        while (Chunk* chunk = filled.pop()) {
+            if (interruptRequested())
+                throw CliError("interrupted; no output written", kExitInterrupted);
+            if (stopping)
+                break;
+            processChunk(*chunk, backend, stats, trace, totalFrames);
+            stats.frames += static_cast<int64_t>(chunk->frames);
+            processed.push(chunk);
+            if (progress)
+                progress(totalFrames > 0 ? static_cast<double>(stats.frames) / static_cast<double>(totalFrames)
+                                         : 1.0);
+        }
+    } catch (...) {
+        stopping = true;
+        finish();
+        throw;
     }
+    finish();
+    if (writeFailure)
+        std::rethrow_exception(writeFailure);
+    if (readFailure)
+        std::rethrow_exception(readFailure);
+
+    stats.trackPeak = trackPeak;
+    stats.leadPeak = leadPeak;
+    stats.outputPeak = outputPeak;
+    stats.clippedSamples = clipped;
     return stats;
 }
 
