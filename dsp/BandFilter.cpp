@@ -29,10 +29,25 @@ double octavesToQ(double widthOctaves) noexcept
     return std::max(q, 0.15);
 }
 
+BandShape bandShape(double centreHz, double widthOctaves, double sampleRate) noexcept
+{
+    return {warpedGain(centreHz, sampleRate), octavesToQ(widthOctaves)};
+}
+
 void BandFilter::setBandPass(double centreHz, double widthOctaves, double sampleRate) noexcept
 {
-    const double g = warpedGain(centreHz, sampleRate);
-    k = 1.0 / octavesToQ(widthOctaves);
+    setBandPass(bandShape(centreHz, widthOctaves, sampleRate));
+}
+
+void BandFilter::setBell(double centreHz, double widthOctaves, double gainDb, double sampleRate) noexcept
+{
+    setBell(bandShape(centreHz, widthOctaves, sampleRate), gainDb);
+}
+
+void BandFilter::setBandPass(const BandShape& shape) noexcept
+{
+    const double g = shape.g;
+    k = 1.0 / shape.q;
     a1 = 1.0 / ((g + k) * g + 1.0);
     a2 = g * a1;
     a3 = g * a2;
@@ -40,12 +55,11 @@ void BandFilter::setBandPass(double centreHz, double widthOctaves, double sample
     bandPass = true;
 }
 
-void BandFilter::setBell(double centreHz, double widthOctaves, double gainDb, double sampleRate) noexcept
+void BandFilter::setBell(const BandShape& shape, double gainDb) noexcept
 {
-    const double g = warpedGain(centreHz, sampleRate);
-    const double q = octavesToQ(widthOctaves);
+    const double g = shape.g;
     const double amplitude = std::pow(10.0, gainDb / 40.0);
-    k = 1.0 / (q * amplitude);
+    k = 1.0 / (shape.q * amplitude);
     a1 = 1.0 / ((g + k) * g + 1.0);
     a2 = g * a1;
     a3 = g * a2;

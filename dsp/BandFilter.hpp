@@ -1,6 +1,7 @@
 // One zero-delay-feedback state-variable section (linear trapezoidal
 // integration), used as the detector's band-pass and as the cut's bell.
-// Coefficients are set off the sample path; processSample is the only tick.
+// Coefficients are set off the sample path; one tick serves a single section
+// (processSample) or a left/right pair that shares the coefficients.
 #pragma once
 
 #include <cmath>
@@ -10,6 +11,15 @@ namespace tavelin {
 // Quality factor of a band `widthOctaves` wide (analogue formula, no warping
 // correction), limited to 0.15 ... 5.
 double octavesToQ(double widthOctaves) noexcept;
+
+// What a section's coefficients need from the centre and width: the
+// pre-warped integrator gain for the limited centre, and the quality factor.
+struct BandShape {
+    double g;
+    double q;
+};
+
+BandShape bandShape(double centreHz, double widthOctaves, double sampleRate) noexcept;
 
 struct BandFilter {
     double a1 = 1.0; // 1 / (1 + g (g + k))
@@ -25,6 +35,8 @@ struct BandFilter {
     void setBandPass(double centreHz, double widthOctaves, double sampleRate) noexcept;
     // Peaking bell: gainDb at the centre (negative for a cut), 0 dB far away.
     void setBell(double centreHz, double widthOctaves, double gainDb, double sampleRate) noexcept;
+    void setBandPass(const BandShape& shape) noexcept;
+    void setBell(const BandShape& shape, double gainDb) noexcept;
 
     // Takes the coefficients of `other`, keeps this section's own states.
     void copyCoefficientsFrom(const BandFilter& other) noexcept
@@ -43,22 +55,31 @@ struct BandFilter {
         ic2eq = 0.0;
     }
 
-    double processSample(double x) noexcept
+    double processSample(double x) noexcept { return tick(x, ic1eq, ic2eq); }
+
+    // The sample step on external states: T is double, or a vector of doubles
+    // for several sections that share these coefficients.
+    template <typename T>
+    T tick(T x, T& ic1, T& ic2) const noexcept
     {
-        const double d = x - ic2eq;
-        const double band = a1 * ic1eq + a2 * d;
-        const double low = ic2eq + a2 * ic1eq + a3 * d;
-        ic1eq = 2.0 * band - ic1eq;
-        ic2eq = 2.0 * low - ic2eq;
-        // Tiny states would decay through denormals; NaN compares false and stays.
-        if (std::fabs(ic1eq) < kFlushBelow)
-            ic1eq = 0.0;
-        if (std::fabs(ic2eq) < kFlushBelow)
-            ic2eq = 0.0;
+        const T d = x - ic2;
+        const T band = a1 * ic1 + a2 * d;
+        const T low = ic2 + a2 * ic1 + a3 * d;
+        ic1 = flushTiny(2.0 * band - ic1);
+        ic2 = flushTiny(2.0 * low - ic2);
         return bandPass ? k * band : x + m1 * band;
     }
 
     static constexpr double kFlushBelow = 1e-25;
+
+private:
+    // Tiny states would decay through denormals; NaN compares false and stays.
+    static double flushTiny(double v) noexcept { return std::fabs(v) < kFlushBelow ? 0.0 : v; }
+    template <typename V>
+    static V flushTiny(V v) noexcept
+    {
+        return (v < kFlushBelow && v > -kFlushBelow) ? V{} : v;
+    }
 };
 
 } // namespace tavelin

@@ -73,6 +73,7 @@ BlockConstants makeBlockConstants(const EngineSettings& settings, double sampleR
     c.keyListenTarget = c.listening == kListenDetector ? 1.0 : 0.0;
     c.differenceTarget = c.listening == kListenDifference ? 1.0 : 0.0;
     c.fullBandTarget = settings[kMode];
+    c.floorDb = amplitudeToDb(0.0);
     return c;
 }
 

@@ -43,9 +43,18 @@ struct BlockConstants {
     double differenceTarget;
     double fullBandTarget;   // 0 bell, 1 full band
 
+    float floorDb; // the detector level of silence
+
     double smooth(double current, double target) const noexcept
     {
         return current * smoothKeep + target * smoothTake;
+    }
+
+    // A smoother on its fixed point stays there for the whole block, so its
+    // step can be left out without changing a bit.
+    bool settled(double current, double target) const noexcept
+    {
+        return smooth(current, target) == current;
     }
 };
 

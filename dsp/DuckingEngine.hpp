@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "BandFilter.hpp"
+#include "CoefficientCache.hpp"
 #include "EngineTypes.hpp"
 
 namespace tavelin {
@@ -49,6 +50,9 @@ public:
 
 private:
     void resetRunningState() noexcept;
+
+    CoefficientCache fKeyCoefficients; // of keyLeft and keyRight
+    CoefficientCache fCutCoefficients; // of cutLeft and cutRight
 };
 
 } // namespace tavelin

@@ -1,0 +1,63 @@
+// Remembers the inputs of the last coefficient set of a filter pair, so a set
+// is recomputed on the grid only when its inputs changed. The smoothers settle
+// on exact fixed points and the reduction rests at 0 or at its target, so most
+// grid frames reuse the previous set; the result is the same either way.
+#pragma once
+
+#include <limits>
+
+#include "BandFilter.hpp"
+
+namespace tavelin {
+
+class CoefficientCache {
+public:
+    // The shape for these inputs, recomputed only when one of them changed.
+    const BandShape& shape(double centreHz, double widthOctaves, double sampleRate) noexcept
+    {
+        if (centreHz != fCentreHz || widthOctaves != fWidthOctaves || sampleRate != fSampleRate) {
+            fShape = bandShape(centreHz, widthOctaves, sampleRate);
+            fCentreHz = centreHz;
+            fWidthOctaves = widthOctaves;
+            fSampleRate = sampleRate;
+            fShapeChanged = true;
+        }
+        return fShape;
+    }
+
+    // Band-pass pair: sets both sections when the shape changed.
+    void setBandPass(double centreHz, double widthOctaves, double sampleRate, BandFilter& left,
+                     BandFilter& right) noexcept
+    {
+        const BandShape& s = shape(centreHz, widthOctaves, sampleRate);
+        if (fShapeChanged) {
+            left.setBandPass(s);
+            right.copyCoefficientsFrom(left);
+            fShapeChanged = false;
+        }
+    }
+
+    // Bell pair: sets both sections when the shape or the gain changed.
+    void setBell(double centreHz, double widthOctaves, double gainDb, double sampleRate, BandFilter& left,
+                 BandFilter& right) noexcept
+    {
+        const BandShape& s = shape(centreHz, widthOctaves, sampleRate);
+        if (fShapeChanged || gainDb != fGainDb) {
+            left.setBell(s, gainDb);
+            right.copyCoefficientsFrom(left);
+            fGainDb = gainDb;
+            fShapeChanged = false;
+        }
+    }
+
+private:
+    static constexpr double kNone = std::numeric_limits<double>::quiet_NaN(); // matches nothing
+    double fCentreHz = kNone;
+    double fWidthOctaves = kNone;
+    double fSampleRate = kNone;
+    double fGainDb = kNone;
+    BandShape fShape{0.0, 1.0};
+    bool fShapeChanged = true;
+};
+
+} // namespace tavelin

@@ -1,0 +1,37 @@
+// A left/right pair of doubles in one vector register (SSE2 on x86-64, NEON
+// on ARM64), so both channels of a stage run in one set of instructions.
+// Lane arithmetic is ordinary IEEE double arithmetic: the results are the
+// same bits as two scalar computations.
+#pragma once
+
+#include <cstdint>
+
+namespace tavelin {
+
+using StereoSample = double __attribute__((vector_size(16)));
+using StereoMask = int64_t __attribute__((vector_size(16)));
+
+inline StereoSample stereo(double left, double right) noexcept
+{
+    return StereoSample{left, right};
+}
+
+inline StereoSample stereoAbs(StereoSample v) noexcept
+{
+    const StereoMask magnitude = {INT64_MAX, INT64_MAX};
+    return reinterpret_cast<StereoSample>(reinterpret_cast<StereoMask>(v) & magnitude);
+}
+
+inline StereoSample stereoMax(StereoSample a, StereoSample b) noexcept
+{
+    return a > b ? a : b;
+}
+
+// All lanes set where the value is finite: x - x is 0 for finite x and NaN
+// for NaN and infinities, whatever the optimiser knows.
+inline StereoMask stereoFinite(StereoSample v) noexcept
+{
+    return (v - v) == 0.0;
+}
+
+} // namespace tavelin

@@ -1,0 +1,57 @@
+// Engine set-ups for the tests: settings by name, and runs over whole signals.
+#pragma once
+
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "DuckingEngine.hpp"
+#include "Signals.hpp"
+
+namespace tavelin::testing {
+
+using SettingOverrides = std::initializer_list<std::pair<ParameterIndex, float>>;
+
+// An engine at `rate` with the default settings changed by `overrides`, reset.
+inline DuckingEngine makeEngine(double rate, SettingOverrides overrides = {})
+{
+    DuckingEngine engine;
+    for (const auto& [index, value] : overrides)
+        engine.settings[index] = value;
+    engine.reset(rate);
+    return engine;
+}
+
+inline std::vector<float> constant(float value, size_t frames)
+{
+    return std::vector<float>(frames, value);
+}
+
+// Amplitude of the component of `signal` at `frequency`, fitted over
+// [first, first + count) by projection on a sine and a cosine.
+inline double amplitudeAt(const std::vector<float>& signal, double frequency, double sampleRate, size_t first,
+                          size_t count)
+{
+    double s = 0.0, c = 0.0;
+    for (size_t i = first; i < first + count; ++i) {
+        const double phase = kTwoPi * frequency * static_cast<double>(i) / sampleRate;
+        s += signal[i] * std::sin(phase);
+        c += signal[i] * std::cos(phase);
+    }
+    return 2.0 / static_cast<double>(count) * std::sqrt(s * s + c * c);
+}
+
+// A window holding a whole number of cycles (at least `minCycles`) of `frequency`.
+inline size_t wholeCycles(double frequency, double sampleRate, double minCycles)
+{
+    const double cycles = std::ceil(minCycles);
+    return static_cast<size_t>(std::llround(cycles * sampleRate / frequency));
+}
+
+inline double toDb(double ratio)
+{
+    return 20.0 * std::log10(ratio);
+}
+
+} // namespace tavelin::testing
