@@ -145,7 +145,6 @@ void AudioWriter::close()
 {
     SNDFILE* file = fFile;
     fFile = nullptr;
-    sf_write_sync(file);
     if (sf_close(file) != 0)
         throw CliError("cannot complete " + quoted(fShownPath) + ": " + sf_strerror(nullptr));
 }

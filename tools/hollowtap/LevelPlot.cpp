@@ -38,7 +38,8 @@ constexpr Colour kDimText{0.62, 0.65, 0.70};
 constexpr Colour kLead{0.95, 0.62, 0.20, 0.55};
 constexpr Colour kTrack{0.45, 0.62, 0.85};
 constexpr Colour kOutput{0.40, 0.85, 0.55};
-constexpr Colour kReduction{0.90, 0.33, 0.30, 0.85};
+constexpr Colour kReduction{0.90, 0.33, 0.30, 0.9};
+constexpr Colour kReductionPeak{0.90, 0.33, 0.30, 0.35};
 
 using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
@@ -220,17 +221,34 @@ void writeLevelPlot(const std::string& path, const LevelTrace& trace, double sec
     drawDbAxis(cr, kReductionPanel, 0.0, -reductionRange, reductionStep);
     drawTimeGrid(cr, kReductionPanel, seconds, timeStep, true);
     const auto reductionY = [&](float db) { return kReductionPanel.y + db / reductionRange * kReductionPanel.h; };
-    cairo_new_path(cr);
-    cairo_move_to(cr, kReductionPanel.x, kReductionPanel.y);
-    for (size_t i = 0; i < trace.reductionDb.size(); ++i) {
-        const double x = kReductionPanel.x + static_cast<double>(i) * kReductionPanel.w / trace.slices();
-        cairo_line_to(cr, x, reductionY(trace.reductionDb[i]));
-        cairo_line_to(cr, x + kReductionPanel.w / trace.slices(), reductionY(trace.reductionDb[i]));
-    }
-    cairo_line_to(cr, kReductionPanel.x + kReductionPanel.w, kReductionPanel.y);
-    cairo_close_path(cr);
+    // The largest reading of each slice, and in front of it the average: on a
+    // long file a slice spans several cuts, and the two together show how deep
+    // and how long they are.
+    const auto fillReduction = [&](auto valueAt, const Colour& colour) {
+        cairo_new_path(cr);
+        cairo_move_to(cr, kReductionPanel.x, kReductionPanel.y);
+        const double step = kReductionPanel.w / static_cast<double>(trace.slices());
+        for (size_t i = 0; i < trace.slices(); ++i) {
+            const double x = kReductionPanel.x + static_cast<double>(i) * step;
+            cairo_line_to(cr, x, reductionY(valueAt(i)));
+            cairo_line_to(cr, x + step, reductionY(valueAt(i)));
+        }
+        cairo_line_to(cr, kReductionPanel.x + kReductionPanel.w, kReductionPanel.y);
+        cairo_close_path(cr);
+        setColour(cr, colour);
+        cairo_fill(cr);
+    };
+    fillReduction([&](size_t i) { return trace.reductionDb[i]; }, kReductionPeak);
+    fillReduction([&](size_t i) { return trace.meanReductionDb(i); }, kReduction);
+    const double legendY = kReductionPanel.y - 12;
     setColour(cr, kReduction);
+    cairo_rectangle(cr, kLeft + kPlotWidth - 300, legendY - 11, 22, 12);
     cairo_fill(cr);
+    drawText(cr, "average", kLeft + kPlotWidth - 270, legendY, 14.0, kText);
+    setColour(cr, kReductionPeak);
+    cairo_rectangle(cr, kLeft + kPlotWidth - 160, legendY - 11, 22, 12);
+    cairo_fill(cr);
+    drawText(cr, "largest", kLeft + kPlotWidth - 130, legendY, 14.0, kText);
     drawVerticalLabel(cr, "Gain reduction (dB)", 40, kReductionPanel.y + kReductionPanel.h / 2);
     drawText(cr, "Time (s)", kReductionPanel.x + kReductionPanel.w / 2, kReductionPanel.y + kReductionPanel.h + 48,
              15.0, kText, Align::Centre);

@@ -64,6 +64,8 @@ void traceBlock(LevelTrace& trace, int64_t totalFrames, int64_t start, const flo
             trace.outputPeak[slice] = peakOf(output[ch] + done, count, trace.outputPeak[slice]);
         }
         trace.reductionDb[slice] = std::max(trace.reductionDb[slice], reductionDb);
+        trace.reductionSum[slice] += static_cast<double>(reductionDb) * static_cast<double>(count);
+        trace.frames[slice] += static_cast<int64_t>(count);
         done += count;
     }
 }
@@ -97,62 +99,61 @@ RenderStats renderStreams(RenderStreams streams, RenderBackend& backend, LevelTr
     const int64_t totalFrames = streams.track.frames();
     backend.start(stats.sampleRate, kBlockFrames);
 
-    // Chunks travel reader -> plug-in -> writer and back to the reader.
+    // Chunks travel: track reader -> lead reader -> plug-in (this thread) -> writer -> track reader.
     std::vector<Chunk> chunks(kChunkCount);
-    HandOff<Chunk> empty, filled, processed;
+    HandOff<Chunk> empty, withTrack, filled, processed;
     for (Chunk& chunk : chunks)
         empty.push(&chunk);
     std::atomic<bool> stopping{false};
-    std::exception_ptr readFailure, writeFailure;
 
-    // Each side thread keeps its own peaks; they are joined before being read.
+    // Each side thread keeps its own numbers and failure; all are read after the joins.
     float trackPeak = 0.0f, leadPeak = 0.0f, outputPeak = 0.0f;
     int64_t clipped = 0;
+    std::exception_ptr failures[3];
 
-    std::thread reader([&] {
-        try {
-            while (Chunk* chunk = empty.pop()) {
-                chunk->frames = stopping ? 0 : streams.track.read(chunk->track(0), chunk->track(1), kChunkFrames);
-                if (chunk->frames == 0)
-                    break;
-                if (streams.lead != nullptr)
-                    streams.lead->read(chunk->lead(0), chunk->lead(1), chunk->frames);
-                for (int ch = 0; ch < 2; ++ch) {
-                    trackPeak = peakOf(chunk->track(ch), chunk->frames, trackPeak);
-                    leadPeak = peakOf(chunk->lead(ch), chunk->frames, leadPeak);
+    // Runs `step` on each chunk from `from` and passes it to `to`; closes `to` at the end.
+    const auto stage = [&](HandOff<Chunk>& from, HandOff<Chunk>& to, std::exception_ptr& failure, auto step) {
+        return std::thread([&, step] {
+            try {
+                while (Chunk* chunk = from.pop()) {
+                    if (stopping || !step(*chunk))
+                        break;
+                    to.push(chunk);
                 }
-                filled.push(chunk);
+            } catch (...) {
+                failure = std::current_exception();
+                stopping = true;
             }
-        } catch (...) {
-            readFailure = std::current_exception();
-        }
-        filled.close();
+            to.close();
+        });
+    };
+    std::thread trackReader = stage(empty, withTrack, failures[0], [&](Chunk& chunk) {
+        chunk.frames = streams.track.read(chunk.track(0), chunk.track(1), kChunkFrames);
+        for (int ch = 0; ch < 2; ++ch)
+            trackPeak = peakOf(chunk.track(ch), chunk.frames, trackPeak);
+        return chunk.frames > 0;
     });
-    std::thread writer([&] {
-        try {
-            // A mono file is written from the left channel: count only what lands in the file.
-            const int writtenChannels = streams.output.channels();
-            while (Chunk* chunk = processed.pop()) {
-                if (stopping)
-                    continue;
-                for (int ch = 0; ch < 2; ++ch)
-                    outputPeak = peakOf(chunk->output(ch), chunk->frames, outputPeak);
-                for (int ch = 0; ch < writtenChannels; ++ch)
-                    clipped += static_cast<int64_t>(samplesBeyondFullScale(chunk->output(ch), chunk->frames));
-                streams.output.write(chunk->output(0), chunk->output(1), chunk->frames);
-                empty.push(chunk);
-            }
-        } catch (...) {
-            writeFailure = std::current_exception();
-            stopping = true;
-        }
-        empty.close();
+    std::thread leadReader = stage(withTrack, filled, failures[1], [&](Chunk& chunk) {
+        if (streams.lead != nullptr)
+            streams.lead->read(chunk.lead(0), chunk.lead(1), chunk.frames);
+        for (int ch = 0; ch < 2; ++ch)
+            leadPeak = peakOf(chunk.lead(ch), chunk.frames, leadPeak);
+        return true;
     });
-    const auto finish = [&] {
-        processed.close();
-        empty.close();
-        writer.join();
-        reader.join();
+    std::thread writer = stage(processed, empty, failures[2], [&](Chunk& chunk) {
+        for (int ch = 0; ch < 2; ++ch)
+            outputPeak = peakOf(chunk.output(ch), chunk.frames, outputPeak);
+        // A mono file is written from the left channel: count only what lands in the file.
+        for (int ch = 0; ch < streams.output.channels(); ++ch)
+            clipped += static_cast<int64_t>(samplesBeyondFullScale(chunk.output(ch), chunk.frames));
+        streams.output.write(chunk.output(0), chunk.output(1), chunk.frames);
+        return true;
+    });
+    const auto joinAll = [&] {
+        for (HandOff<Chunk>* handOff : {&empty, &withTrack, &filled, &processed})
+            handOff->close();
+        for (std::thread* thread : {&trackReader, &leadReader, &writer})
+            thread->join();
     };
 
     try {
@@ -170,14 +171,20 @@ RenderStats renderStreams(RenderStreams streams, RenderBackend& backend, LevelTr
         }
     } catch (...) {
         stopping = true;
-        finish();
+        joinAll();
         throw;
     }
-    finish();
-    if (writeFailure)
-        std::rethrow_exception(writeFailure);
-    if (readFailure)
-        std::rethrow_exception(readFailure);
+    // The writer may still be busy: closing `processed` lets it finish what it holds.
+    processed.close();
+    writer.join();
+    stopping = true;
+    for (HandOff<Chunk>* handOff : {&empty, &withTrack, &filled})
+        handOff->close();
+    trackReader.join();
+    leadReader.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 
     stats.trackPeak = trackPeak;
     stats.leadPeak = leadPeak;

@@ -30,13 +30,21 @@ struct RenderStats {
 // Levels over time in a fixed number of equal time slices, for the picture.
 struct LevelTrace {
     explicit LevelTrace(size_t slices = 0)
-        : trackPeak(slices), leadPeak(slices), outputPeak(slices), reductionDb(slices)
+        : trackPeak(slices), leadPeak(slices), outputPeak(slices), reductionDb(slices), reductionSum(slices),
+          frames(slices)
     {
     }
     size_t slices() const noexcept { return trackPeak.size(); }
+    // The slice's meter readings averaged over its frames, dB of cut.
+    float meanReductionDb(size_t slice) const noexcept
+    {
+        return frames[slice] > 0 ? static_cast<float>(reductionSum[slice] / static_cast<double>(frames[slice])) : 0.0f;
+    }
 
     std::vector<float> trackPeak, leadPeak, outputPeak;  // linear
     std::vector<float> reductionDb;                      // largest meter reading in the slice
+    std::vector<double> reductionSum;                    // meter readings times their frames
+    std::vector<int64_t> frames;
 };
 
 struct RenderStreams {
