@@ -188,6 +188,8 @@ int printPrograms()
 
 int runDemo(const Options& options)
 {
+    // Before writing anything: without the plug-in there is no demo.
+    locateBundle(options.pluginPath);
     const std::string folder = options.demoFolder;
     if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
         throw CliError("cannot create the demo folder \"" + folder + "\": " + std::strerror(errno));

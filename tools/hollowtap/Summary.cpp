@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -26,6 +27,14 @@ std::string dbfsText(float peak)
 nlohmann::json dbfsJson(float peak)
 {
     return peak > 0.0f ? nlohmann::json(std::round(peakDbfs(peak) * 100.0) / 100.0) : nlohmann::json(nullptr);
+}
+
+// A single-precision value as its shortest decimal, not the double nearest to it (1.6, not 1.600000023841858).
+double shortest(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(value));
+    return std::strtod(text, nullptr);
 }
 
 double seconds(const RenderStats& stats)
@@ -88,7 +97,7 @@ std::string summaryJson(const RenderReport& report)
     const RenderStats& stats = report.stats;
     json settings = json::object();
     for (uint32_t i = 0; i < kInputParameterCount; ++i)
-        settings[kParameterTable[i].symbol] = report.controls[i];
+        settings[kParameterTable[i].symbol] = shortest(report.controls[i]);
 
     json summary = {
         {"track", report.trackPath},
@@ -103,7 +112,7 @@ std::string summaryJson(const RenderReport& report)
         {"sidechain_resampled_from", report.leadSampleRate ? json(*report.leadSampleRate) : json(nullptr)},
         {"frames", stats.frames},
         {"seconds", seconds(stats)},
-        {"largest_reduction_db", stats.largestReductionDb},
+        {"largest_reduction_db", shortest(stats.largestReductionDb)},
         {"ducked_percent", std::round(duckedPercent(stats) * 100.0) / 100.0},
         {"track_peak_dbfs", dbfsJson(stats.trackPeak)},
         {"sidechain_peak_dbfs", report.sidechainPath ? dbfsJson(stats.leadPeak) : json(nullptr)},
