@@ -158,7 +158,7 @@ int printParameters()
     std::printf("%-14s %-21s %-5s %8s %8s %8s\n", "symbol", "name", "unit", "min", "max", "default");
     for (uint32_t i = 0; i < kParameterCount; ++i) {
         if (i == kInputParameterCount)
-            std::printf("\nRead-only meters (reported in --json as the summary's numbers):\n");
+            std::printf("\nRead-only meters, which the plug-in reports and --set does not take:\n");
         const ParameterSpec& spec = kParameterTable[i];
         std::printf("%-14s %-21s %-5s %8g %8g %8g", spec.symbol, spec.name, spec.unit, spec.min, spec.max, spec.def);
         for (const SwitchMeaning& entry : kSwitchMeanings)
