@@ -214,3 +214,33 @@ TEST_F(ParameterTest, HostCannotWriteTheMeters)
 
 } // namespace
 } // namespace hollowtap::host::test
+
+namespace hollowtap::host::test {
+namespace {
+
+// What the editor does through IComponentHandler reaches the processor with
+// the next block, and the host keeps the gesture in order.
+TEST_F(ParameterTest, EditorGesturesReachTheProcessor)
+{
+    startAt(48000.0, 64);
+    ComponentHandler& handler = plugin->handler();
+    const ParamID mix = idOf(tavelin::kMix);
+    handler.beginEdit(mix);
+    handler.performEdit(mix, 0.25);
+    handler.performEdit(mix, 0.5);
+    handler.endEdit(mix);
+    ASSERT_EQ(handler.edits.size(), 4u);
+    EXPECT_EQ(handler.edits[0].kind, EditEvent::Kind::Begin);
+    EXPECT_EQ(handler.edits[2].kind, EditEvent::Kind::Perform);
+    EXPECT_DOUBLE_EQ(handler.edits[2].value, 0.5);
+    EXPECT_EQ(handler.edits[3].kind, EditEvent::Kind::End);
+
+    std::vector<float> silence(64, 0.0f), outL(64), outR(64);
+    const float* in[4] = {silence.data(), silence.data(), silence.data(), silence.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    plugin->process(in, out, 64);
+    EXPECT_EQ(*parseProjectState(plugin->saveState()).find("mix"), "50");
+}
+
+} // namespace
+} // namespace hollowtap::host::test

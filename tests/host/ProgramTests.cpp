@@ -1,1 +1,133 @@
 #include "HostFixture.hpp"
+#include "ProjectState.hpp"
+
+#include "FactoryPrograms.hpp"
+#include "pluginterfaces/base/ustring.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace hollowtap::host::test {
+namespace {
+
+constexpr ParamID kProgramId = 2;
+
+class ProgramTest : public HostTest {
+protected:
+    // One block, so whatever the host queued reaches the processor; then the
+    // processor's values as it would save them.
+    ProjectState processorValues()
+    {
+        if (!plugin->started())
+            startAt(48000.0, 32);
+        std::vector<float> silence(32, 0.0f), outL(32), outR(32);
+        const float* in[4] = {silence.data(), silence.data(), silence.data(), silence.data()};
+        float* out[2] = {outL.data(), outR.data()};
+        EXPECT_EQ(plugin->process(in, out, 32), kResultOk);
+        return parseProjectState(plugin->saveState());
+    }
+
+    double storedValue(const ProjectState& state, uint32_t index)
+    {
+        const std::string* text = state.find(tavelin::kParameterTable[index].symbol);
+        EXPECT_NE(text, nullptr) << tavelin::kParameterTable[index].symbol;
+        return text != nullptr ? std::atof(text->c_str()) : -1e9;
+    }
+
+    void expectProgramEverywhere(uint32_t program)
+    {
+        const ProjectState state = processorValues();
+        for (uint32_t i = 0; i < tavelin::kInputParameterCount; ++i) {
+            SCOPED_TRACE(tavelin::kParameterTable[i].symbol);
+            const float value = tavelin::kFactoryPrograms[program].values[i];
+            EXPECT_NEAR(plugin->controllerPlain(idOf(i)), value, 1e-4);
+            EXPECT_NEAR(storedValue(state, i), value, 1e-4);
+        }
+    }
+};
+
+TEST_F(ProgramTest, ProgramChangeParameterListsTheSixPrograms)
+{
+    EXPECT_EQ(plugin->programParameterId(), kProgramId);
+    ParameterInfo info {};
+    ASSERT_TRUE(plugin->parameterInfo(kProgramId, info));
+    char title[256] {}, shortTitle[256] {};
+    UString(info.title, 128).toAscii(title, sizeof(title));
+    UString(info.shortTitle, 128).toAscii(shortTitle, sizeof(shortTitle));
+    EXPECT_STREQ(title, "Current Program");
+    EXPECT_STREQ(shortTitle, "Program");
+    EXPECT_EQ(info.flags, ParameterInfo::kCanAutomate | ParameterInfo::kIsList | ParameterInfo::kIsHidden |
+                              ParameterInfo::kIsProgramChange);
+    EXPECT_EQ(info.stepCount, 5);
+
+    struct Case {
+        double normalized;
+        int program;
+    };
+    // The nearest index to 5n, halves upwards.
+    const Case cases[] = {{0.0, 0}, {0.2, 1}, {0.4, 2}, {0.6, 3}, {0.8, 4}, {1.0, 5},
+                          {0.1, 1}, {0.5, 3}, {0.09, 0}, {0.95, 5}};
+    for (const Case& c : cases)
+        EXPECT_EQ(plugin->valueText(kProgramId, c.normalized), tavelin::kFactoryPrograms[c.program].name)
+            << c.normalized;
+}
+
+TEST_F(ProgramTest, FreshInstanceShowsTheFirstProgram)
+{
+    EXPECT_DOUBLE_EQ(plugin->controllerValue(kProgramId), 0.0);
+    expectProgramEverywhere(0);
+}
+
+TEST_F(ProgramTest, ChoosingOnTheControllerReachesTheProcessorAsInADaw)
+{
+    struct Case {
+        double normalized;
+        uint32_t program;
+    };
+    const Case cases[] = {{0.5, 3}, {1.0, 5}, {0.2, 1}, {0.0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(tavelin::kFactoryPrograms[c.program].name);
+        plugin->handler().restartFlags.clear();
+        plugin->setNormalized(kProgramId, c.normalized);
+        // The controller asks the host to re-read every value.
+        ASSERT_FALSE(plugin->handler().restartFlags.empty());
+        EXPECT_TRUE(plugin->handler().restartFlags.back() & kParamValuesChanged);
+        expectProgramEverywhere(c.program);
+    }
+}
+
+TEST_F(ProgramTest, ProgramSwitchesBypassOffAndListeningBackToNormal)
+{
+    plugin->setPlain(idOf(tavelin::kBypass), 1.0);
+    plugin->setPlain(idOf(tavelin::kMonitor), 2.0);
+    const ProjectState before = processorValues();
+    ASSERT_EQ(*before.find("bypass"), "1");
+    ASSERT_EQ(*before.find("monitor"), "2");
+
+    ASSERT_TRUE(plugin->selectProgram(1));
+    const ProjectState after = processorValues();
+    EXPECT_EQ(*after.find("bypass"), "0");
+    EXPECT_EQ(*after.find("monitor"), "0");
+    EXPECT_EQ(*after.find("frequency"), "2400");
+    EXPECT_DOUBLE_EQ(plugin->controllerPlain(idOf(tavelin::kBypass)), 0.0);
+}
+
+TEST_F(ProgramTest, ProcessorIgnoresProgramChangesInsideBlocks)
+{
+    plugin->queueForProcessor(kProgramId, 0.5);
+    const ProjectState state = processorValues();
+    EXPECT_EQ(*state.find("frequency"), "80");
+    EXPECT_EQ(*state.find("mode"), "0");
+    EXPECT_EQ(state.program, "0");
+}
+
+TEST_F(ProgramTest, HostListStopsAtTheLastProgram)
+{
+    EXPECT_EQ(plugin->programCount(), 6);
+    EXPECT_FALSE(plugin->selectProgram(6));
+    EXPECT_FALSE(plugin->selectProgram(-1));
+    expectProgramEverywhere(0);
+}
+
+} // namespace
+} // namespace hollowtap::host::test

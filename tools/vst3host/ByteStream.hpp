@@ -9,9 +9,9 @@ namespace hollowtap::host {
 
 class ByteStream final : public Steinberg::IBStream {
 public:
-    ByteStream() = default;
-    explicit ByteStream(std::vector<char> bytes) : fBytes(std::move(bytes)) {}
-    virtual ~ByteStream() = default;
+    ByteStream() { FUNKNOWN_CTOR }
+    explicit ByteStream(std::vector<char> bytes) : fBytes(std::move(bytes)) { FUNKNOWN_CTOR }
+    virtual ~ByteStream() { FUNKNOWN_DTOR }
 
     const std::vector<char>& bytes() const noexcept { return fBytes; }
     void rewind() noexcept { fPosition = 0; }

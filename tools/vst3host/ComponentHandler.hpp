@@ -24,13 +24,15 @@ public:
     std::vector<EditEvent> edits;
     std::vector<Steinberg::int32> restartFlags;
 
+    ComponentHandler() { FUNKNOWN_CTOR }
+
     Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
     Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id,
                                               Steinberg::Vst::ParamValue valueNormalized) override;
     Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
     Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
 
-    virtual ~ComponentHandler() = default;
+    virtual ~ComponentHandler() { FUNKNOWN_DTOR }
     DECLARE_FUNKNOWN_METHODS
 };
 

@@ -24,8 +24,6 @@ std::unique_ptr<PluginInstance> PluginInstance::create(std::shared_ptr<PluginMod
 bool PluginInstance::connect(std::string& error)
 {
     const VST3::Hosting::PluginFactory& factory = fModule->factory();
-    fHostContext = owned(new HostApplication());
-    factory.setHostContext(fHostContext.get());
 
     const auto classes = factory.classInfos();
     const auto effect = std::find_if(classes.begin(), classes.end(), [](const VST3::Hosting::ClassInfo& info) {
@@ -41,7 +39,7 @@ bool PluginInstance::connect(std::string& error)
         error = "the factory cannot create the component";
         return false;
     }
-    if (fComponent->initialize(fHostContext.get()) != kResultOk) {
+    if (fComponent->initialize(fModule->hostContext()) != kResultOk) {
         error = "the component refuses to initialise";
         return false;
     }
@@ -58,7 +56,7 @@ bool PluginInstance::connect(std::string& error)
         fController = factory.createInstance<IEditController>(VST3::UID::fromTUID(controllerId));
     if (fController) {
         fSeparateController = true;
-        if (fController->initialize(fHostContext.get()) != kResultOk) {
+        if (fController->initialize(fModule->hostContext()) != kResultOk) {
             error = "the controller refuses to initialise";
             return false;
         }
@@ -138,7 +136,6 @@ PluginInstance::~PluginInstance()
     fProcessor = nullptr;
     fComponent = nullptr;
     fHandler = nullptr;
-    fHostContext = nullptr;
 }
 
 // --- Parameters ---

@@ -119,7 +119,6 @@ private:
     };
 
     std::shared_ptr<PluginModule> fModule;
-    Steinberg::IPtr<Steinberg::Vst::HostApplication> fHostContext;
     Steinberg::IPtr<ComponentHandler> fHandler;
     Steinberg::IPtr<Steinberg::Vst::IComponent> fComponent;
     Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> fProcessor;

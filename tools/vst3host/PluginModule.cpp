@@ -31,6 +31,12 @@ std::string bundleStem(std::string path)
 
 } // namespace
 
+Vst::HostApplication* PluginModule::hostContext()
+{
+    static Vst::HostApplication* const context = new Vst::HostApplication();
+    return context;
+}
+
 std::string PluginModule::codeFileOf(const std::string& path)
 {
     if (!isDirectory(path))
@@ -76,6 +82,7 @@ std::shared_ptr<PluginModule> PluginModule::load(const std::string& path, std::s
         return nullptr;
     }
     module->fFactory.emplace(factory);
+    module->fFactory->setHostContext(hostContext());
     return module;
 }
 

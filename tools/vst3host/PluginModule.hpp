@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "public.sdk/source/vst/hosting/module.h"
 
 namespace hollowtap::host {
@@ -23,6 +24,10 @@ public:
     PluginModule& operator=(const PluginModule&) = delete;
 
     const VST3::Hosting::PluginFactory& factory() const noexcept { return *fFactory; }
+    // The host context given to the factory and to every instance: one for the
+    // whole process, as a DAW has. It is never freed, because DPF's factory keeps
+    // a reference for each instance it creates and never returns it.
+    static Steinberg::Vst::HostApplication* hostContext();
     const std::string& codeFile() const noexcept { return fCodeFile; }
 
     // The code file inside a bundle for this platform; path itself if it is not a folder.

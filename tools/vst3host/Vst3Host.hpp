@@ -21,8 +21,10 @@
 //   plugin->handler().edits;  // beginEdit / performEdit / endEdit, in order
 //
 // Edits from the editor go to the processor with the next block; output
-// parameter changes (meters) go back to the controller after each block. The
-// module must outlive its instances (they hold a shared_ptr to it).
+// parameter changes (meters) go back to the controller after each block.
+// Lifetimes: close the editor before its instance goes; instances keep their
+// module loaded (they hold a shared_ptr to it). Single-threaded: the caller's
+// thread is both the DAW's main thread and its audio thread.
 #pragma once
 
 #include "ByteStream.hpp"
