@@ -19,7 +19,7 @@ BUILD_PACKAGES=(
     build-essential cmake pkg-config git
     libx11-dev libxext-dev libxrandr-dev libxcursor-dev libgl-dev libdbus-1-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    libsndfile1-dev libsamplerate0-dev libcairo2-dev
+    libsndfile1-dev libsamplerate0-dev libcairo2-dev nlohmann-json3-dev
     fonts-dejavu-core python3
 )
 TEST_PACKAGES=(

@@ -1,0 +1,34 @@
+// The one way a command fails: a one-line message for the user and an exit
+// status. Thrown anywhere below main(), printed once there.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace hollowtap {
+
+enum ExitStatus : int {
+    kExitOk = 0,
+    kExitFailure = 1,     // bad input, unreadable or unwritable files
+    kExitUsage = 2,       // the command line itself is wrong
+    kExitInterrupted = 130,
+};
+
+class CliError : public std::runtime_error {
+public:
+    explicit CliError(const std::string& message, int status = kExitFailure)
+        : std::runtime_error(message), fStatus(status)
+    {
+    }
+    int status() const noexcept { return fStatus; }
+
+private:
+    int fStatus;
+};
+
+inline CliError usageError(const std::string& message)
+{
+    return CliError(message, kExitUsage);
+}
+
+} // namespace hollowtap
