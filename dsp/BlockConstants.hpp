@@ -34,6 +34,11 @@ struct BlockConstants {
     double holdLength;   // samples, not rounded
     double attackCoefficient;
     double releaseCoefficient;
+    // Detector envelopes (single precision) at or below `kneeStart` give no
+    // reduction, at or above `fullDepth` the full depth: the level in dB is
+    // needed only in between. Each bound keeps 0.01 dB clear of the curve.
+    float kneeStart;
+    float fullDepth;
 
     // Smoother targets of the output stage.
     double mixTarget;        // 0 ... 1
@@ -42,8 +47,6 @@ struct BlockConstants {
     double keyListenTarget;
     double differenceTarget;
     double fullBandTarget;   // 0 bell, 1 full band
-
-    float floorDb; // the detector level of silence
 
     double smooth(double current, double target) const noexcept
     {

@@ -2,6 +2,9 @@
 // Counters: ns_per_frame, and realtime (how many times faster than real time).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "DuckingEngine.hpp"
 #include "Signals.hpp"
 
@@ -67,10 +70,16 @@ void BM_FullBandDucking(benchmark::State& state) { runScene(state, Scene::FullBa
 void BM_Silence(benchmark::State& state) { runScene(state, Scene::Silence); }
 void BM_DenormalTail(benchmark::State& state) { runScene(state, Scene::DenormalTail); }
 
-BENCHMARK(BM_BellDucking);
-BENCHMARK(BM_FullBandDucking);
-BENCHMARK(BM_Silence);
-BENCHMARK(BM_DenormalTail);
+// The machine may be shared: the fastest repetition is the engine's own cost.
+double fastest(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+BENCHMARK(BM_BellDucking)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_FullBandDucking)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Silence)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_DenormalTail)->ComputeStatistics("min", fastest);
 
 } // namespace
 
