@@ -16,22 +16,22 @@ struct BlockConstants {
     double smoothTake;
     double envelopeRelease; // 15 ms envelope fall per sample
 
-    bool active;           // not bypassed
+    bool active; // not bypassed
     ListeningMode listening;
-    bool keyFromTrack;     // detector pair is the main input, not the sidechain
-    bool keyFiltered;      // detector is band-passed
+    bool keyFromTrack; // detector pair is the main input, not the sidechain
+    bool keyFiltered;  // detector is band-passed
 
-    double keyGain;        // linear, from a single-precision conversion
-    double keyFrequencyTarget; // Hz
-    double keyWidthTarget;     // octaves
+    double keyGain;             // linear, from a single-precision conversion
+    double keyFrequencyTarget;  // Hz
+    double keyWidthTarget;      // octaves
     double zoneFrequencyTarget; // Hz
     double zoneWidthTarget;     // octaves
 
     // Gain computer.
     float thresholdDb;
-    double slope;        // 1 - 1/ratio
-    double depthDb;      // largest reduction, dB of cut
-    double holdLength;   // samples, not rounded
+    double slope;      // 1 - 1/ratio
+    double depthDb;    // largest reduction, dB of cut
+    double holdLength; // samples, not rounded
     double attackCoefficient;
     double releaseCoefficient;
     // Detector envelopes (single precision) at or below `kneeStart` give no
@@ -46,7 +46,7 @@ struct BlockConstants {
     double normalTarget;
     double keyListenTarget;
     double differenceTarget;
-    double fullBandTarget;   // 0 bell, 1 full band
+    double fullBandTarget; // 0 bell, 1 full band
 
     double smooth(double current, double target) const noexcept
     {
@@ -55,10 +55,7 @@ struct BlockConstants {
 
     // A smoother on its fixed point stays there for the whole block, so its
     // step can be left out without changing a bit.
-    bool settled(double current, double target) const noexcept
-    {
-        return smooth(current, target) == current;
-    }
+    bool settled(double current, double target) const noexcept { return smooth(current, target) == current; }
 };
 
 BlockConstants makeBlockConstants(const EngineSettings& settings, double sampleRate) noexcept;

@@ -10,6 +10,12 @@
 #include "InputSamples.hpp"
 #include "StereoSample.hpp"
 
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__clang_analyzer__)
+#define TAVELIN_CLONE_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define TAVELIN_CLONE_FOR_AVX2
+#endif
+
 namespace tavelin {
 
 namespace {
@@ -54,7 +60,11 @@ void DuckingEngine::resetRunningState() noexcept
     meters = MeterReadings{};
 }
 
-void DuckingEngine::process(const float* const* inputs, float* const* outputs, uint32_t frames) noexcept
+// Built twice, for AVX2 and for any x86-64; the loader picks one for the CPU.
+// Both do the same IEEE operations (no fused multiply-add), so they give the
+// same bits.
+TAVELIN_CLONE_FOR_AVX2 void DuckingEngine::process(const float* const* inputs, float* const* outputs,
+                                                   uint32_t frames) noexcept
 {
     const ScopedDenormalFlush noDenormals;
     const BlockConstants block = makeBlockConstants(settings, sampleRate);
@@ -79,10 +89,10 @@ void DuckingEngine::process(const float* const* inputs, float* const* outputs, u
     BandPair keyPair(keyLeft, keyRight);
     BandPair cutPair(cutLeft, cutRight);
 
-    const bool keyBandSettled =
-        block.settled(keyFrequency, block.keyFrequencyTarget) && block.settled(keyWidth, block.keyWidthTarget);
-    const bool zoneSettled =
-        block.settled(zoneFrequency, block.zoneFrequencyTarget) && block.settled(zoneWidth, block.zoneWidthTarget);
+    const bool keyBandSettled = block.settled(keyFrequency, block.keyFrequencyTarget) &&
+                                block.settled(keyWidth, block.keyWidthTarget);
+    const bool zoneSettled = block.settled(zoneFrequency, block.zoneFrequencyTarget) &&
+                             block.settled(zoneWidth, block.zoneWidthTarget);
     const bool outputStageSettled =
         block.settled(mix, block.mixTarget) && block.settled(outputGain, block.outputGainTarget) &&
         block.settled(normal, block.normalTarget) && block.settled(keyListen, block.keyListenTarget) &&
@@ -126,7 +136,8 @@ void DuckingEngine::process(const float* const* inputs, float* const* outputs, u
         else if (envelopeSingle >= block.fullDepth)
             target = block.depthDb;
         else
-            target = staticReductionDb(amplitudeToDb(envelopeNow) - block.thresholdDb, block.slope, block.depthDb);
+            target =
+                staticReductionDb(amplitudeToDb(envelopeNow) - block.thresholdDb, block.slope, block.depthDb);
         holdStage(target, block.holdLength, held, holdLeft);
         reduction = ballistics(reduction, held, block.attackCoefficient, block.releaseCoefficient);
 
@@ -135,7 +146,8 @@ void DuckingEngine::process(const float* const* inputs, float* const* outputs, u
             zoneFrequency = block.smooth(zoneFrequency, block.zoneFrequencyTarget);
             zoneWidth = block.smooth(zoneWidth, block.zoneWidthTarget);
         }
-        if (onGrid && fCutCoefficients.setBell(zoneFrequency, zoneWidth, -reduction, sampleRate, cutLeft, cutRight))
+        if (onGrid &&
+            fCutCoefficients.setBell(zoneFrequency, zoneWidth, -reduction, sampleRate, cutLeft, cutRight))
             cutPair.takeCoefficients(cutLeft);
 
         // 11-13. Output-stage smoothers, full-band gain, both channels.

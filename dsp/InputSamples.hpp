@@ -19,7 +19,8 @@ inline double sanitiseSample(float sample) noexcept
 {
     if (!std::isfinite(sample))
         return 0.0;
-    return static_cast<double>(sample < -kInputLimit ? -kInputLimit : (sample > kInputLimit ? kInputLimit : sample));
+    return static_cast<double>(sample < -kInputLimit ? -kInputLimit
+                                                     : (sample > kInputLimit ? kInputLimit : sample));
 }
 
 // The four inputs of one frame, sanitised, as the main pair and the sidechain pair.
@@ -47,8 +48,8 @@ public:
     {
         using Four = float __attribute__((vector_size(16)));
         using FourMask = int32_t __attribute__((vector_size(16)));
-        Four v = {fBuffers[0][frame * fSteps[0]], fBuffers[1][frame * fSteps[1]], fBuffers[2][frame * fSteps[2]],
-                  fBuffers[3][frame * fSteps[3]]};
+        Four v = {fBuffers[0][frame * fSteps[0]], fBuffers[1][frame * fSteps[1]],
+                  fBuffers[2][frame * fSteps[2]], fBuffers[3][frame * fSteps[3]]};
         const FourMask finite = (v - v) == 0.0f; // false for NaN and infinities
         v = v > -kInputLimit ? v : -kInputLimit;
         v = v < kInputLimit ? v : kInputLimit;

@@ -59,16 +59,28 @@ void runScene(benchmark::State& state, Scene scene)
     }
     const double frames = static_cast<double>(state.iterations()) * kBlock;
     state.SetItemsProcessed(static_cast<int64_t>(frames));
-    state.counters["ns_per_frame"] = benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate |
-                                                                          benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
     state.counters["mean_reduction_db"] = reductionSum / static_cast<double>(state.iterations());
 }
 
-void BM_BellDucking(benchmark::State& state) { runScene(state, Scene::BellDucking); }
-void BM_FullBandDucking(benchmark::State& state) { runScene(state, Scene::FullBandDucking); }
-void BM_Silence(benchmark::State& state) { runScene(state, Scene::Silence); }
-void BM_DenormalTail(benchmark::State& state) { runScene(state, Scene::DenormalTail); }
+void BM_BellDucking(benchmark::State& state)
+{
+    runScene(state, Scene::BellDucking);
+}
+void BM_FullBandDucking(benchmark::State& state)
+{
+    runScene(state, Scene::FullBandDucking);
+}
+void BM_Silence(benchmark::State& state)
+{
+    runScene(state, Scene::Silence);
+}
+void BM_DenormalTail(benchmark::State& state)
+{
+    runScene(state, Scene::DenormalTail);
+}
 
 // The machine may be shared: the fastest repetition is the engine's own cost.
 double fastest(const std::vector<double>& v)
