@@ -48,7 +48,9 @@ struct BlockConstants {
     double differenceTarget;
     double fullBandTarget; // 0 bell, 1 full band
 
-    double smooth(double current, double target) const noexcept
+    // T is double, or a vector of doubles with the same value in every lane.
+    template <typename T>
+    T smooth(T current, double target) const noexcept
     {
         return current * smoothKeep + target * smoothTake;
     }

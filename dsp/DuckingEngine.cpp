@@ -70,7 +70,7 @@ TAVELIN_CLONE_FOR_AVX2 void DuckingEngine::process(const float* const* inputs, f
     const BlockConstants block = makeBlockConstants(settings, sampleRate);
 
     // The sidechain is not read at all when the track drives the detector.
-    const InputReader input(inputs, !block.keyFromTrack);
+    InputReader input(inputs, !block.keyFromTrack);
     float* outLeft = outputs[0];
     float* outRight = outputs[1];
 
@@ -82,9 +82,10 @@ TAVELIN_CLONE_FOR_AVX2 void DuckingEngine::process(const float* const* inputs, f
     double holdLeft = holdSamples;
     double keyFrequency = keyFrequencySmooth, keyWidth = keyWidthSmooth;
     double zoneFrequency = zoneFrequencySmooth, zoneWidth = zoneWidthSmooth;
-    double mix = mixSmooth, outputGain = outputGainSmooth;
-    double normal = normalWeight, keyListen = keyListenWeight, difference = differenceWeight;
-    double fullBand = fullBandWeight;
+    // The output stage's smoothers scale both channels: kept in both lanes.
+    StereoSample mix = splat(mixSmooth), outputGain = splat(outputGainSmooth);
+    StereoSample normal = splat(normalWeight), keyListen = splat(keyListenWeight);
+    StereoSample difference = splat(differenceWeight), fullBand = splat(fullBandWeight);
     // Each pair of sections shares its coefficients: both run in one vector.
     BandPair keyPair(keyLeft, keyRight);
     BandPair cutPair(cutLeft, cutRight);
@@ -94,11 +95,16 @@ TAVELIN_CLONE_FOR_AVX2 void DuckingEngine::process(const float* const* inputs, f
     const bool zoneSettled = block.settled(zoneFrequency, block.zoneFrequencyTarget) &&
                              block.settled(zoneWidth, block.zoneWidthTarget);
     const bool outputStageSettled =
-        block.settled(mix, block.mixTarget) && block.settled(outputGain, block.outputGainTarget) &&
-        block.settled(normal, block.normalTarget) && block.settled(keyListen, block.keyListenTarget) &&
-        block.settled(difference, block.differenceTarget) && block.settled(fullBand, block.fullBandTarget);
+        block.settled(mixSmooth, block.mixTarget) && block.settled(outputGainSmooth, block.outputGainTarget) &&
+        block.settled(normalWeight, block.normalTarget) &&
+        block.settled(keyListenWeight, block.keyListenTarget) &&
+        block.settled(differenceWeight, block.differenceTarget) &&
+        block.settled(fullBandWeight, block.fullBandTarget);
 
-    StereoSample inMax{}, outMax{}, keyMax{};
+    // Input peaks are taken on the samples as read; the detector gain scales
+    // the sidechain's peak at the end (rounding keeps the order of magnitudes).
+    InputQuad inputPeaks{};
+    StereoSample outMax{};
     double reductionMax = 0.0;
     float lastReductionDb = 0.0f; // the full-band gain is reused while this is unchanged
     float fullBandGain = 1.0f;
@@ -107,7 +113,7 @@ TAVELIN_CLONE_FOR_AVX2 void DuckingEngine::process(const float* const* inputs, f
         const bool onGrid = (sampleCounter + i) % kCoefficientGrid == 0;
 
         // 1. Inputs, all four read before either output of this frame is written.
-        const InputFrame frame = input.read(i);
+        const InputFrame frame = input.next();
         const StereoSample x = frame.main;
         const StereoSample key = (block.keyFromTrack ? x : frame.side) * block.keyGain;
 
@@ -161,7 +167,7 @@ TAVELIN_CLONE_FOR_AVX2 void DuckingEngine::process(const float* const* inputs, f
         }
         // G matters only while the full band is faded in at all.
         const float reductionSingle = static_cast<float>(reduction);
-        if (reductionSingle != lastReductionDb && fullBand != 0.0) {
+        if (reductionSingle != lastReductionDb && fullBand[0] != 0.0) {
             fullBandGain = dbToGain(-reductionSingle);
             lastReductionDb = reductionSingle;
         }
@@ -181,9 +187,8 @@ TAVELIN_CLONE_FOR_AVX2 void DuckingEngine::process(const float* const* inputs, f
         outRight[i] = static_cast<float>(out[1]);
 
         // 14. Meter maxima.
-        inMax = stereoMax(inMax, stereoAbs(x));
+        inputPeaks = quadMax(inputPeaks, quadAbs(frame.quad));
         outMax = stereoMax(outMax, stereoAbs(out));
-        keyMax = stereoMax(keyMax, stereoAbs(key));
         reductionMax = std::max(reductionMax, reduction);
     }
 
@@ -195,19 +200,21 @@ TAVELIN_CLONE_FOR_AVX2 void DuckingEngine::process(const float* const* inputs, f
     keyWidthSmooth = keyWidth;
     zoneFrequencySmooth = zoneFrequency;
     zoneWidthSmooth = zoneWidth;
-    mixSmooth = mix;
-    outputGainSmooth = outputGain;
-    normalWeight = normal;
-    keyListenWeight = keyListen;
-    differenceWeight = difference;
-    fullBandWeight = fullBand;
+    mixSmooth = mix[0];
+    outputGainSmooth = outputGain[0];
+    normalWeight = normal[0];
+    keyListenWeight = keyListen[0];
+    differenceWeight = difference[0];
+    fullBandWeight = fullBand[0];
     keyPair.storeStates(keyLeft, keyRight);
     cutPair.storeStates(cutLeft, cutRight);
 
     sampleCounter += frames;
-    meters.in_peak = amplitudeToDb(std::max(inMax[0], inMax[1]));
+    const double inMax = std::max(inputPeaks[kMainLeft], inputPeaks[kMainRight]);
+    const double keyInMax = block.keyFromTrack ? inMax : std::max(inputPeaks[kSideLeft], inputPeaks[kSideRight]);
+    meters.in_peak = amplitudeToDb(inMax);
     meters.out_peak = amplitudeToDb(std::max(outMax[0], outMax[1]));
-    meters.key_peak = amplitudeToDb(std::max(keyMax[0], keyMax[1]));
+    meters.key_peak = amplitudeToDb(keyInMax * block.keyGain);
     meters.reduction = block.active ? static_cast<float>(reductionMax) : 0.0f;
 }
 

@@ -2,7 +2,6 @@
 // sample is made safe before the engine sees it.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
 #include "StereoSample.hpp"
@@ -14,22 +13,29 @@ enum InputChannel : uint32_t { kMainLeft = 0, kMainRight, kSideLeft, kSideRight,
 // Largest magnitude an input sample keeps (about +36 dBFS).
 constexpr float kInputLimit = 64.0f;
 
-// NaN and infinities read as 0; anything else is limited to +-64.
-inline double sanitiseSample(float sample) noexcept
+// Four single-precision samples: main left, main right, sidechain left, right.
+using InputQuad = float __attribute__((vector_size(16)));
+
+inline InputQuad quadAbs(InputQuad v) noexcept
 {
-    if (!std::isfinite(sample))
-        return 0.0;
-    return static_cast<double>(sample < -kInputLimit ? -kInputLimit
-                                                     : (sample > kInputLimit ? kInputLimit : sample));
+    return v < 0.0f ? -v : v;
 }
 
-// The four inputs of one frame, sanitised, as the main pair and the sidechain pair.
+inline InputQuad quadMax(InputQuad a, InputQuad b) noexcept
+{
+    return a > b ? a : b;
+}
+
+// The four inputs of one frame, sanitised, as the main pair and the sidechain
+// pair, and as they were read.
 struct InputFrame {
     StereoSample main;
     StereoSample side;
+    InputQuad quad;
 };
 
-// Reads the four input channels frame by frame. An absent array or buffer (and
+// Reads the four input channels frame by frame. NaN and infinities read as 0;
+// anything else is limited to +-64. An absent array or buffer (and
 // the sidechain when it is not wanted) reads a single zero that never advances,
 // so every frame takes the same path.
 class InputReader {
@@ -44,23 +50,24 @@ public:
         }
     }
 
-    InputFrame read(uint32_t frame) const noexcept
+    // The next frame's inputs.
+    InputFrame next() noexcept
     {
-        using Four = float __attribute__((vector_size(16)));
-        using FourMask = int32_t __attribute__((vector_size(16)));
-        Four v = {fBuffers[0][frame * fSteps[0]], fBuffers[1][frame * fSteps[1]],
-                  fBuffers[2][frame * fSteps[2]], fBuffers[3][frame * fSteps[3]]};
-        const FourMask finite = (v - v) == 0.0f; // false for NaN and infinities
+        using QuadMask = int32_t __attribute__((vector_size(16)));
+        InputQuad v = {*fBuffers[0], *fBuffers[1], *fBuffers[2], *fBuffers[3]};
+        for (uint32_t c = 0; c < kInputChannelCount; ++c)
+            fBuffers[c] += fSteps[c];
+        const QuadMask finite = (v - v) == 0.0f; // false for NaN and infinities
         v = v > -kInputLimit ? v : -kInputLimit;
         v = v < kInputLimit ? v : kInputLimit;
-        v = finite ? v : Four{};
-        return {StereoSample{v[0], v[1]}, StereoSample{v[2], v[3]}};
+        v = finite ? v : InputQuad{};
+        return {StereoSample{v[0], v[1]}, StereoSample{v[2], v[3]}, v};
     }
 
 private:
     static constexpr float kSilence = 0.0f;
     const float* fBuffers[kInputChannelCount];
-    uint32_t fSteps[kInputChannelCount];
+    uintptr_t fSteps[kInputChannelCount];
 };
 
 } // namespace tavelin
