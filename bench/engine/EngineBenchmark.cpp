@@ -1,5 +1,8 @@
 // Cost of the engine per stereo frame at 48 kHz in 512-frame blocks.
-// Counters: ns_per_frame, and realtime (how many times faster than real time).
+// Counters: per_frame (time per stereo frame), realtime (how many times faster
+// than real time). On a shared machine run with --benchmark_repetitions=10 and
+// read the "_min" rows: the fastest repetition is the engine's own cost (its
+// realtime counter is the slowest one, so take 1 / (48000 * per_frame)).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -59,8 +62,10 @@ void runScene(benchmark::State& state, Scene scene)
     }
     const double frames = static_cast<double>(state.iterations()) * kBlock;
     state.SetItemsProcessed(static_cast<int64_t>(frames));
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds per stereo frame (printed with its SI prefix, e.g. "19n"), and
+    // seconds of 48 kHz audio processed per second.
+    state.counters["per_frame"] =
+        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
     state.counters["mean_reduction_db"] = reductionSum / static_cast<double>(state.iterations());
 }
