@@ -49,8 +49,7 @@ struct BlockConstants {
     double fullBandTarget; // 0 bell, 1 full band
 
     // T is double, or a vector of doubles with the same value in every lane.
-    template <typename T>
-    T smooth(T current, double target) const noexcept
+    template <typename T> T smooth(T current, double target) const noexcept
     {
         return current * smoothKeep + target * smoothTake;
     }

@@ -94,12 +94,12 @@ TAVELIN_CLONE_FOR_AVX2 void DuckingEngine::process(const float* const* inputs, f
                                 block.settled(keyWidth, block.keyWidthTarget);
     const bool zoneSettled = block.settled(zoneFrequency, block.zoneFrequencyTarget) &&
                              block.settled(zoneWidth, block.zoneWidthTarget);
-    const bool outputStageSettled =
-        block.settled(mixSmooth, block.mixTarget) && block.settled(outputGainSmooth, block.outputGainTarget) &&
-        block.settled(normalWeight, block.normalTarget) &&
-        block.settled(keyListenWeight, block.keyListenTarget) &&
-        block.settled(differenceWeight, block.differenceTarget) &&
-        block.settled(fullBandWeight, block.fullBandTarget);
+    const bool outputStageSettled = block.settled(mixSmooth, block.mixTarget) &&
+                                    block.settled(outputGainSmooth, block.outputGainTarget) &&
+                                    block.settled(normalWeight, block.normalTarget) &&
+                                    block.settled(keyListenWeight, block.keyListenTarget) &&
+                                    block.settled(differenceWeight, block.differenceTarget) &&
+                                    block.settled(fullBandWeight, block.fullBandTarget);
 
     // Input peaks are taken on the samples as read; the detector gain scales
     // the sidechain's peak at the end (rounding keeps the order of magnitudes).
@@ -211,7 +211,8 @@ TAVELIN_CLONE_FOR_AVX2 void DuckingEngine::process(const float* const* inputs, f
 
     sampleCounter += frames;
     const double inMax = std::max(inputPeaks[kMainLeft], inputPeaks[kMainRight]);
-    const double keyInMax = block.keyFromTrack ? inMax : std::max(inputPeaks[kSideLeft], inputPeaks[kSideRight]);
+    const double keyInMax =
+        block.keyFromTrack ? inMax : std::max(inputPeaks[kSideLeft], inputPeaks[kSideRight]);
     meters.in_peak = amplitudeToDb(inMax);
     meters.out_peak = amplitudeToDb(std::max(outMax[0], outMax[1]));
     meters.key_peak = amplitudeToDb(keyInMax * block.keyGain);
