@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "StereoSample.hpp"
+
 namespace tavelin {
 
 // Quality factor of a band `widthOctaves` wide (analogue formula, no warping
@@ -55,19 +57,20 @@ struct BandFilter {
         ic2eq = 0.0;
     }
 
-    double processSample(double x) noexcept { return tick(x, ic1eq, ic2eq); }
+    double processSample(double x) noexcept { return step(x, ic1eq, ic2eq, *this); }
 
-    // The sample step on external states: T is double, or a vector of doubles
-    // for several sections that share these coefficients.
-    template <typename T>
-    T tick(T x, T& ic1, T& ic2) const noexcept
+    // The one sample step. T is double, or a vector of doubles for sections
+    // that share one set of coefficients `c` (fields a1, a2, a3, k, m1,
+    // bandPass) and keep their states side by side.
+    template <typename T, typename Coefficients>
+    static T step(T x, T& ic1, T& ic2, const Coefficients& c) noexcept
     {
         const T d = x - ic2;
-        const T band = a1 * ic1 + a2 * d;
-        const T low = ic2 + a2 * ic1 + a3 * d;
+        const T band = c.a1 * ic1 + c.a2 * d;
+        const T low = ic2 + c.a2 * ic1 + c.a3 * d;
         ic1 = flushTiny(2.0 * band - ic1);
         ic2 = flushTiny(2.0 * low - ic2);
-        return bandPass ? k * band : x + m1 * band;
+        return c.bandPass ? c.k * band : x + c.m1 * band;
     }
 
     static constexpr double kFlushBelow = 1e-25;
@@ -75,10 +78,52 @@ struct BandFilter {
 private:
     // Tiny states would decay through denormals; NaN compares false and stays.
     static double flushTiny(double v) noexcept { return std::fabs(v) < kFlushBelow ? 0.0 : v; }
-    template <typename V>
-    static V flushTiny(V v) noexcept
+    static StereoSample flushTiny(StereoSample v) noexcept
     {
-        return (v < kFlushBelow && v > -kFlushBelow) ? V{} : v;
+        const StereoMask tiny = stereoAbs(v) < kFlushBelow;
+        return reinterpret_cast<StereoSample>(reinterpret_cast<StereoMask>(v) & ~tiny);
+    }
+};
+
+// Two sections (left and right) that share one coefficient set, with their
+// states side by side in vectors, for the length of one block.
+struct BandPair {
+    StereoSample a1, a2, a3, k, m1;
+    bool bandPass;
+    StereoSample ic1, ic2;
+
+    BandPair(const BandFilter& left, const BandFilter& right) noexcept
+        : ic1{left.ic1eq, right.ic1eq}, ic2{left.ic2eq, right.ic2eq}
+    {
+        takeCoefficients(left);
+    }
+
+    // After the shared coefficients changed (they live in the BandFilters).
+    void takeCoefficients(const BandFilter& from) noexcept
+    {
+        a1 = StereoSample{from.a1, from.a1};
+        a2 = StereoSample{from.a2, from.a2};
+        a3 = StereoSample{from.a3, from.a3};
+        k = StereoSample{from.k, from.k};
+        m1 = StereoSample{from.m1, from.m1};
+        bandPass = from.bandPass;
+    }
+
+    StereoSample process(StereoSample x) noexcept { return BandFilter::step(x, ic1, ic2, *this); }
+
+    // Clears the states of the lanes not set in `keep`.
+    void clearLanes(StereoMask keep) noexcept
+    {
+        ic1 = keep ? ic1 : StereoSample{};
+        ic2 = keep ? ic2 : StereoSample{};
+    }
+
+    void storeStates(BandFilter& left, BandFilter& right) const noexcept
+    {
+        left.ic1eq = ic1[0];
+        right.ic1eq = ic1[1];
+        left.ic2eq = ic2[0];
+        right.ic2eq = ic2[1];
     }
 };
 

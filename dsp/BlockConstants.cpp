@@ -1,5 +1,6 @@
 #include "BlockConstants.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Decibels.hpp"
@@ -28,6 +29,28 @@ ListeningMode listeningMode(float monitor) noexcept
 double timeConstantCoefficient(float ms, double sampleRate) noexcept
 {
     return std::exp(-1.0 / (static_cast<double>(ms) * 0.001 * sampleRate));
+}
+
+constexpr double kCurveMarginDb = 0.01;
+
+double dbToAmplitude(double db) noexcept
+{
+    return std::pow(10.0, db / 20.0);
+}
+
+void setCurveBounds(BlockConstants& c) noexcept
+{
+    if (c.slope <= 0.0 || c.depthDb <= 0.0) { // no reduction at any level
+        c.kneeStart = INFINITY;
+        c.fullDepth = INFINITY;
+        return;
+    }
+    // Below the -90 dB floor the reading is the floor itself, so a bound under
+    // the floor would not hold: then the level is always computed.
+    const float kneeStart = static_cast<float>(dbToAmplitude(c.thresholdDb - 3.0 - kCurveMarginDb));
+    c.kneeStart = kneeStart > kLevelFloor ? kneeStart : -1.0f;
+    const double overForDepth = std::max(3.0, c.depthDb / c.slope);
+    c.fullDepth = static_cast<float>(dbToAmplitude(c.thresholdDb + overForDepth + kCurveMarginDb));
 }
 
 } // namespace
@@ -65,6 +88,7 @@ BlockConstants makeBlockConstants(const EngineSettings& settings, double sampleR
     c.depthDb = settings[kDepth];
     c.holdLength = static_cast<double>(settings[kHold]) * 0.001 * sampleRate;
     c.attackCoefficient = timeConstantCoefficient(settings[kAttack], sampleRate);
+    setCurveBounds(c);
     c.releaseCoefficient = timeConstantCoefficient(settings[kRelease], sampleRate);
 
     c.mixTarget = c.active ? static_cast<double>(settings[kMix]) / 100.0 : 0.0;
@@ -73,7 +97,6 @@ BlockConstants makeBlockConstants(const EngineSettings& settings, double sampleR
     c.keyListenTarget = c.listening == kListenDetector ? 1.0 : 0.0;
     c.differenceTarget = c.listening == kListenDifference ? 1.0 : 0.0;
     c.fullBandTarget = settings[kMode];
-    c.floorDb = amplitudeToDb(0.0);
     return c;
 }
 

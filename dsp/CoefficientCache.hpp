@@ -25,29 +25,31 @@ public:
         return fShape;
     }
 
-    // Band-pass pair: sets both sections when the shape changed.
-    void setBandPass(double centreHz, double widthOctaves, double sampleRate, BandFilter& left,
+    // Band-pass pair: sets both sections when the shape changed. True when it did.
+    bool setBandPass(double centreHz, double widthOctaves, double sampleRate, BandFilter& left,
                      BandFilter& right) noexcept
     {
         const BandShape& s = shape(centreHz, widthOctaves, sampleRate);
-        if (fShapeChanged) {
-            left.setBandPass(s);
-            right.copyCoefficientsFrom(left);
-            fShapeChanged = false;
-        }
+        if (!fShapeChanged)
+            return false;
+        left.setBandPass(s);
+        right.copyCoefficientsFrom(left);
+        fShapeChanged = false;
+        return true;
     }
 
-    // Bell pair: sets both sections when the shape or the gain changed.
-    void setBell(double centreHz, double widthOctaves, double gainDb, double sampleRate, BandFilter& left,
+    // Bell pair: sets both sections when the shape or the gain changed. True when it did.
+    bool setBell(double centreHz, double widthOctaves, double gainDb, double sampleRate, BandFilter& left,
                  BandFilter& right) noexcept
     {
         const BandShape& s = shape(centreHz, widthOctaves, sampleRate);
-        if (fShapeChanged || gainDb != fGainDb) {
-            left.setBell(s, gainDb);
-            right.copyCoefficientsFrom(left);
-            fGainDb = gainDb;
-            fShapeChanged = false;
-        }
+        if (!fShapeChanged && gainDb == fGainDb)
+            return false;
+        left.setBell(s, gainDb);
+        right.copyCoefficientsFrom(left);
+        fGainDb = gainDb;
+        fShapeChanged = false;
+        return true;
     }
 
 private:

@@ -14,15 +14,23 @@ namespace tavelin {
 class ScopedDenormalFlush {
 public:
 #ifdef TAVELIN_HAS_MXCSR
-    ScopedDenormalFlush() noexcept : fSaved(_mm_getcsr()) { _mm_setcsr(fSaved | kFlushToZero | kDenormalsAreZero); }
-    ~ScopedDenormalFlush() { _mm_setcsr(fSaved); }
+    ScopedDenormalFlush() noexcept : fSaved(_mm_getcsr())
+    {
+        _mm_setcsr(fSaved | kFlushToZero | kDenormalsAreZero);
+    }
+    ~ScopedDenormalFlush()
+    {
+        _mm_setcsr(fSaved);
+    }
 
 private:
     static constexpr unsigned kFlushToZero = 0x8000;
     static constexpr unsigned kDenormalsAreZero = 0x0040;
     unsigned fSaved;
 #else
-    ScopedDenormalFlush() noexcept {}
+    ScopedDenormalFlush() noexcept
+    {
+    }
 #endif
 
 public:

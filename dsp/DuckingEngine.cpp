@@ -10,6 +10,12 @@
 #include "InputSamples.hpp"
 #include "StereoSample.hpp"
 
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__clang_analyzer__)
+#define TAVELIN_CLONE_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define TAVELIN_CLONE_FOR_AVX2
+#endif
+
 namespace tavelin {
 
 namespace {
@@ -54,37 +60,51 @@ void DuckingEngine::resetRunningState() noexcept
     meters = MeterReadings{};
 }
 
-void DuckingEngine::process(const float* const* inputs, float* const* outputs, uint32_t frames) noexcept
+// Built twice, for AVX2 and for any x86-64; the loader picks one for the CPU.
+// Both do the same IEEE operations (no fused multiply-add), so they give the
+// same bits.
+TAVELIN_CLONE_FOR_AVX2 void DuckingEngine::process(const float* const* inputs, float* const* outputs,
+                                                   uint32_t frames) noexcept
 {
     const ScopedDenormalFlush noDenormals;
     const BlockConstants block = makeBlockConstants(settings, sampleRate);
 
-    const float* mainLeft = inputBuffer(inputs, kMainLeft);
-    const float* mainRight = inputBuffer(inputs, kMainRight);
     // The sidechain is not read at all when the track drives the detector.
-    const float* sideLeft = block.keyFromTrack ? nullptr : inputBuffer(inputs, kSideLeft);
-    const float* sideRight = block.keyFromTrack ? nullptr : inputBuffer(inputs, kSideRight);
+    InputReader input(inputs, !block.keyFromTrack);
     float* outLeft = outputs[0];
     float* outRight = outputs[1];
 
-    const bool keyBandSettled = block.settled(keyFrequencySmooth, block.keyFrequencyTarget) &&
-                                block.settled(keyWidthSmooth, block.keyWidthTarget);
-    const bool zoneSettled = block.settled(zoneFrequencySmooth, block.zoneFrequencyTarget) &&
-                             block.settled(zoneWidthSmooth, block.zoneWidthTarget);
-    const bool outputStageSettled =
-        block.settled(mixSmooth, block.mixTarget) && block.settled(outputGainSmooth, block.outputGainTarget) &&
-        block.settled(normalWeight, block.normalTarget) && block.settled(keyListenWeight, block.keyListenTarget) &&
-        block.settled(differenceWeight, block.differenceTarget) &&
-        block.settled(fullBandWeight, block.fullBandTarget);
+    // The running state lives in locals for the block (registers, not memory
+    // the compiler must assume the coefficient set-ups could touch).
+    double envelopeNow = envelope;
+    double reduction = reductionDb;
+    double held = heldDb;
+    double holdLeft = holdSamples;
+    double keyFrequency = keyFrequencySmooth, keyWidth = keyWidthSmooth;
+    double zoneFrequency = zoneFrequencySmooth, zoneWidth = zoneWidthSmooth;
+    // The output stage's smoothers scale both channels: kept in both lanes.
+    StereoSample mix = splat(mixSmooth), outputGain = splat(outputGainSmooth);
+    StereoSample normal = splat(normalWeight), keyListen = splat(keyListenWeight);
+    StereoSample difference = splat(differenceWeight), fullBand = splat(fullBandWeight);
+    // Each pair of sections shares its coefficients: both run in one vector.
+    BandPair keyPair(keyLeft, keyRight);
+    BandPair cutPair(cutLeft, cutRight);
 
-    // Each pair of sections shares its coefficients: their states run side by
-    // side in one vector for the block.
-    StereoSample keyState1 = stereo(keyLeft.ic1eq, keyRight.ic1eq);
-    StereoSample keyState2 = stereo(keyLeft.ic2eq, keyRight.ic2eq);
-    StereoSample cutState1 = stereo(cutLeft.ic1eq, cutRight.ic1eq);
-    StereoSample cutState2 = stereo(cutLeft.ic2eq, cutRight.ic2eq);
+    const bool keyBandSettled = block.settled(keyFrequency, block.keyFrequencyTarget) &&
+                                block.settled(keyWidth, block.keyWidthTarget);
+    const bool zoneSettled = block.settled(zoneFrequency, block.zoneFrequencyTarget) &&
+                             block.settled(zoneWidth, block.zoneWidthTarget);
+    const bool outputStageSettled = block.settled(mixSmooth, block.mixTarget) &&
+                                    block.settled(outputGainSmooth, block.outputGainTarget) &&
+                                    block.settled(normalWeight, block.normalTarget) &&
+                                    block.settled(keyListenWeight, block.keyListenTarget) &&
+                                    block.settled(differenceWeight, block.differenceTarget) &&
+                                    block.settled(fullBandWeight, block.fullBandTarget);
 
-    StereoSample inMax{}, outMax{}, keyMax{};
+    // Input peaks are taken on the samples as read; the detector gain scales
+    // the sidechain's peak at the end (rounding keeps the order of magnitudes).
+    InputQuad inputPeaks{};
+    StereoSample outMax{};
     double reductionMax = 0.0;
     float lastReductionDb = 0.0f; // the full-band gain is reused while this is unchanged
     float fullBandGain = 1.0f;
@@ -93,95 +113,109 @@ void DuckingEngine::process(const float* const* inputs, float* const* outputs, u
         const bool onGrid = (sampleCounter + i) % kCoefficientGrid == 0;
 
         // 1. Inputs, all four read before either output of this frame is written.
-        const StereoSample x = stereo(readSample(mainLeft, i), readSample(mainRight, i));
-        const StereoSample key =
-            (block.keyFromTrack ? x : stereo(readSample(sideLeft, i), readSample(sideRight, i))) * block.keyGain;
+        const InputFrame frame = input.next();
+        const StereoSample x = frame.main;
+        const StereoSample key = (block.keyFromTrack ? x : frame.side) * block.keyGain;
 
         // 2-4. Detector band.
         if (!keyBandSettled) {
-            keyFrequencySmooth = block.smooth(keyFrequencySmooth, block.keyFrequencyTarget);
-            keyWidthSmooth = block.smooth(keyWidthSmooth, block.keyWidthTarget);
+            keyFrequency = block.smooth(keyFrequency, block.keyFrequencyTarget);
+            keyWidth = block.smooth(keyWidth, block.keyWidthTarget);
         }
-        if (onGrid)
-            fKeyCoefficients.setBandPass(keyFrequencySmooth, keyWidthSmooth, sampleRate, keyLeft, keyRight);
-        const StereoSample band = keyLeft.tick(key, keyState1, keyState2);
+        if (onGrid && fKeyCoefficients.setBandPass(keyFrequency, keyWidth, sampleRate, keyLeft, keyRight))
+            keyPair.takeCoefficients(keyLeft);
+        const StereoSample band = keyPair.process(key);
         const StereoSample detector = block.keyFiltered ? band : key;
 
-        // 5. Stereo-linked peak envelope: instant attack, 15 ms release.
+        // 5. Stereo-linked peak envelope: instant attack, 15 ms release. A
+        // select, not a branch: audio flips between the two all the time.
         const StereoSample detectorAbs = stereoAbs(detector);
         const double level = std::max(detectorAbs[0], detectorAbs[1]);
-        if (envelope < level)
-            envelope = level;
-        else
-            envelope = (1.0 - block.envelopeRelease) * level + block.envelopeRelease * envelope;
-        const float levelDb =
-            static_cast<float>(envelope) <= kLevelFloor ? block.floorDb : amplitudeToDb(envelope);
+        const double released = (1.0 - block.envelopeRelease) * level + block.envelopeRelease * envelopeNow;
+        envelopeNow = envelopeNow < level ? level : released;
 
-        // 6-8. Gain computer.
-        const double target = staticReductionDb(levelDb - block.thresholdDb, block.slope, block.depthDb);
-        holdStage(target, block.holdLength, heldDb, holdSamples);
-        reductionDb = ballistics(reductionDb, heldDb, block.attackCoefficient, block.releaseCoefficient);
+        // 6-8. Gain computer; the level in dB only where the curve bends.
+        const float envelopeSingle = static_cast<float>(envelopeNow);
+        double target;
+        if (envelopeSingle <= block.kneeStart)
+            target = 0.0;
+        else if (envelopeSingle >= block.fullDepth)
+            target = block.depthDb;
+        else
+            target =
+                staticReductionDb(amplitudeToDb(envelopeNow) - block.thresholdDb, block.slope, block.depthDb);
+        holdStage(target, block.holdLength, held, holdLeft);
+        reduction = ballistics(reduction, held, block.attackCoefficient, block.releaseCoefficient);
 
         // 9-10. Cut: the bell follows the reduction on the grid.
         if (!zoneSettled) {
-            zoneFrequencySmooth = block.smooth(zoneFrequencySmooth, block.zoneFrequencyTarget);
-            zoneWidthSmooth = block.smooth(zoneWidthSmooth, block.zoneWidthTarget);
+            zoneFrequency = block.smooth(zoneFrequency, block.zoneFrequencyTarget);
+            zoneWidth = block.smooth(zoneWidth, block.zoneWidthTarget);
         }
-        if (onGrid)
-            fCutCoefficients.setBell(zoneFrequencySmooth, zoneWidthSmooth, -reductionDb, sampleRate, cutLeft,
-                                     cutRight);
+        if (onGrid &&
+            fCutCoefficients.setBell(zoneFrequency, zoneWidth, -reduction, sampleRate, cutLeft, cutRight))
+            cutPair.takeCoefficients(cutLeft);
 
         // 11-13. Output-stage smoothers, full-band gain, both channels.
         if (!outputStageSettled) {
-            mixSmooth = block.smooth(mixSmooth, block.mixTarget);
-            outputGainSmooth = block.smooth(outputGainSmooth, block.outputGainTarget);
-            normalWeight = block.smooth(normalWeight, block.normalTarget);
-            keyListenWeight = block.smooth(keyListenWeight, block.keyListenTarget);
-            differenceWeight = block.smooth(differenceWeight, block.differenceTarget);
-            fullBandWeight = block.smooth(fullBandWeight, block.fullBandTarget);
+            mix = block.smooth(mix, block.mixTarget);
+            outputGain = block.smooth(outputGain, block.outputGainTarget);
+            normal = block.smooth(normal, block.normalTarget);
+            keyListen = block.smooth(keyListen, block.keyListenTarget);
+            difference = block.smooth(difference, block.differenceTarget);
+            fullBand = block.smooth(fullBand, block.fullBandTarget);
         }
         // G matters only while the full band is faded in at all.
-        const float reductionSingle = static_cast<float>(reductionDb);
-        if (reductionSingle != lastReductionDb && fullBandWeight != 0.0) {
+        const float reductionSingle = static_cast<float>(reduction);
+        if (reductionSingle != lastReductionDb && fullBand[0] != 0.0) {
             fullBandGain = dbToGain(-reductionSingle);
             lastReductionDb = reductionSingle;
         }
         const double G = fullBandGain;
 
-        const StereoSample y = cutLeft.tick(x, cutState1, cutState2);
-        const StereoSample p = y + fullBandWeight * (x * G - y);
-        StereoSample out = outputGainSmooth * (normalWeight * (x + mixSmooth * (p - x)) +
-                                               keyListenWeight * detector + differenceWeight * (x - p));
+        const StereoSample y = cutPair.process(x);
+        const StereoSample p = y + fullBand * (x * G - y);
+        StereoSample out =
+            outputGain * (normal * (x + mix * (p - x)) + keyListen * detector + difference * (x - p));
         const StereoMask finite = stereoFinite(out);
         if (!(finite[0] && finite[1])) {
             // The sample loses its processing and that channel's cut starts clean.
             out = finite ? out : x;
-            cutState1 = finite ? cutState1 : StereoSample{};
-            cutState2 = finite ? cutState2 : StereoSample{};
+            cutPair.clearLanes(finite);
         }
         outLeft[i] = static_cast<float>(out[0]);
         outRight[i] = static_cast<float>(out[1]);
 
         // 14. Meter maxima.
-        inMax = stereoMax(inMax, stereoAbs(x));
+        inputPeaks = quadMax(inputPeaks, quadAbs(frame.quad));
         outMax = stereoMax(outMax, stereoAbs(out));
-        keyMax = stereoMax(keyMax, stereoAbs(key));
-        reductionMax = std::max(reductionMax, reductionDb);
+        reductionMax = std::max(reductionMax, reduction);
     }
 
-    keyLeft.ic1eq = keyState1[0];
-    keyRight.ic1eq = keyState1[1];
-    keyLeft.ic2eq = keyState2[0];
-    keyRight.ic2eq = keyState2[1];
-    cutLeft.ic1eq = cutState1[0];
-    cutRight.ic1eq = cutState1[1];
-    cutLeft.ic2eq = cutState2[0];
-    cutRight.ic2eq = cutState2[1];
+    envelope = envelopeNow;
+    reductionDb = reduction;
+    heldDb = held;
+    holdSamples = holdLeft;
+    keyFrequencySmooth = keyFrequency;
+    keyWidthSmooth = keyWidth;
+    zoneFrequencySmooth = zoneFrequency;
+    zoneWidthSmooth = zoneWidth;
+    mixSmooth = mix[0];
+    outputGainSmooth = outputGain[0];
+    normalWeight = normal[0];
+    keyListenWeight = keyListen[0];
+    differenceWeight = difference[0];
+    fullBandWeight = fullBand[0];
+    keyPair.storeStates(keyLeft, keyRight);
+    cutPair.storeStates(cutLeft, cutRight);
 
     sampleCounter += frames;
-    meters.in_peak = amplitudeToDb(std::max(inMax[0], inMax[1]));
+    const double inMax = std::max(inputPeaks[kMainLeft], inputPeaks[kMainRight]);
+    const double keyInMax =
+        block.keyFromTrack ? inMax : std::max(inputPeaks[kSideLeft], inputPeaks[kSideRight]);
+    meters.in_peak = amplitudeToDb(inMax);
     meters.out_peak = amplitudeToDb(std::max(outMax[0], outMax[1]));
-    meters.key_peak = amplitudeToDb(std::max(keyMax[0], keyMax[1]));
+    meters.key_peak = amplitudeToDb(keyInMax * block.keyGain);
     meters.reduction = block.active ? static_cast<float>(reductionMax) : 0.0f;
 }
 

@@ -28,25 +28,25 @@ public:
     static constexpr uint32_t kCoefficientGrid = 16;
 
     EngineSettings settings = defaultEngineSettings(); // written by the plug-in before each block
-    double sampleRate = 48000.0;       // Hz, validated
-    double envelope = 0.0;             // linear peak envelope of the detector
-    double reductionDb = 0.0;          // dB of cut, 0 ... depth
-    double heldDb = 0.0;               // dB, reduction target after the hold
-    double holdSamples = 0.0;          // samples left before heldDb may fall
-    double mixSmooth = 0.0;            // wet proportion, 0 ... 1
-    double outputGainSmooth = 1.0;     // linear
-    double zoneFrequencySmooth = 0.0;  // Hz
-    double zoneWidthSmooth = 0.0;      // octaves
-    uint32_t sampleCounter = 0;        // samples since the last reset, wrapping
-    BandFilter cutLeft, cutRight;      // bell on the main channels
-    BandFilter keyLeft, keyRight;      // band-pass on the detector channels
-    MeterReadings meters;              // readings of the last block
-    double keyFrequencySmooth = 0.0;   // Hz
-    double keyWidthSmooth = 0.0;       // octaves
-    double normalWeight = 1.0;         // weight of the normal listening path
-    double keyListenWeight = 0.0;      // weight of the detector listening path
-    double differenceWeight = 0.0;     // weight of the removed-difference path
-    double fullBandWeight = 0.0;       // 0 bell cut ... 1 full-band gain
+    double sampleRate = 48000.0;                       // Hz, validated
+    double envelope = 0.0;                             // linear peak envelope of the detector
+    double reductionDb = 0.0;                          // dB of cut, 0 ... depth
+    double heldDb = 0.0;                               // dB, reduction target after the hold
+    double holdSamples = 0.0;                          // samples left before heldDb may fall
+    double mixSmooth = 0.0;                            // wet proportion, 0 ... 1
+    double outputGainSmooth = 1.0;                     // linear
+    double zoneFrequencySmooth = 0.0;                  // Hz
+    double zoneWidthSmooth = 0.0;                      // octaves
+    uint32_t sampleCounter = 0;                        // samples since the last reset, wrapping
+    BandFilter cutLeft, cutRight;                      // bell on the main channels
+    BandFilter keyLeft, keyRight;                      // band-pass on the detector channels
+    MeterReadings meters;                              // readings of the last block
+    double keyFrequencySmooth = 0.0;                   // Hz
+    double keyWidthSmooth = 0.0;                       // octaves
+    double normalWeight = 1.0;                         // weight of the normal listening path
+    double keyListenWeight = 0.0;                      // weight of the detector listening path
+    double differenceWeight = 0.0;                     // weight of the removed-difference path
+    double fullBandWeight = 0.0;                       // 0 bell cut ... 1 full-band gain
 
 private:
     void resetRunningState() noexcept;

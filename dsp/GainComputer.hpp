@@ -11,13 +11,10 @@ namespace tavelin {
 // the result is limited to 0 ... depthDb.
 inline double staticReductionDb(float overDb, double slope, double depthDb) noexcept
 {
-    double target = 0.0;
-    if (overDb >= 3.0f) {
-        target = slope * overDb;
-    } else if (overDb > -3.0f) {
-        const double intoKnee = static_cast<double>(overDb) + 3.0;
-        target = slope * (intoKnee * intoKnee) / 12.0;
-    }
+    // Both pieces are computed and one is selected: levels cross the knee often.
+    const double intoKnee = static_cast<double>(overDb) + 3.0;
+    const double knee = overDb > -3.0f ? slope * (intoKnee * intoKnee) / 12.0 : 0.0;
+    const double target = overDb >= 3.0f ? slope * overDb : knee;
     return std::min(std::max(target, 0.0), depthDb);
 }
 

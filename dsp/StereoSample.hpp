@@ -16,6 +16,12 @@ inline StereoSample stereo(double left, double right) noexcept
     return StereoSample{left, right};
 }
 
+// Both lanes set to `value`.
+inline StereoSample splat(double value) noexcept
+{
+    return StereoSample{value, value};
+}
+
 inline StereoSample stereoAbs(StereoSample v) noexcept
 {
     const StereoMask magnitude = {INT64_MAX, INT64_MAX};

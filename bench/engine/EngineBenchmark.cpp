@@ -1,6 +1,12 @@
 // Cost of the engine per stereo frame at 48 kHz in 512-frame blocks.
-// Counters: ns_per_frame, and realtime (how many times faster than real time).
+// Counters: per_frame (time per stereo frame), realtime (how many times faster
+// than real time). On a shared machine run with --benchmark_repetitions=10 and
+// read the "_min" rows: the fastest repetition is the engine's own cost (its
+// realtime counter is the slowest one, so take 1 / (48000 * per_frame)).
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "DuckingEngine.hpp"
 #include "Signals.hpp"
@@ -56,21 +62,41 @@ void runScene(benchmark::State& state, Scene scene)
     }
     const double frames = static_cast<double>(state.iterations()) * kBlock;
     state.SetItemsProcessed(static_cast<int64_t>(frames));
-    state.counters["ns_per_frame"] = benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate |
-                                                                          benchmark::Counter::kInvert);
+    // Seconds per stereo frame (printed with its SI prefix, e.g. "19n"), and
+    // seconds of 48 kHz audio processed per second.
+    state.counters["per_frame"] =
+        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
     state.counters["mean_reduction_db"] = reductionSum / static_cast<double>(state.iterations());
 }
 
-void BM_BellDucking(benchmark::State& state) { runScene(state, Scene::BellDucking); }
-void BM_FullBandDucking(benchmark::State& state) { runScene(state, Scene::FullBandDucking); }
-void BM_Silence(benchmark::State& state) { runScene(state, Scene::Silence); }
-void BM_DenormalTail(benchmark::State& state) { runScene(state, Scene::DenormalTail); }
+void BM_BellDucking(benchmark::State& state)
+{
+    runScene(state, Scene::BellDucking);
+}
+void BM_FullBandDucking(benchmark::State& state)
+{
+    runScene(state, Scene::FullBandDucking);
+}
+void BM_Silence(benchmark::State& state)
+{
+    runScene(state, Scene::Silence);
+}
+void BM_DenormalTail(benchmark::State& state)
+{
+    runScene(state, Scene::DenormalTail);
+}
 
-BENCHMARK(BM_BellDucking);
-BENCHMARK(BM_FullBandDucking);
-BENCHMARK(BM_Silence);
-BENCHMARK(BM_DenormalTail);
+// The machine may be shared: the fastest repetition is the engine's own cost.
+double fastest(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+BENCHMARK(BM_BellDucking)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_FullBandDucking)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Silence)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_DenormalTail)->ComputeStatistics("min", fastest);
 
 } // namespace
 

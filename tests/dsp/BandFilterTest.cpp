@@ -46,12 +46,12 @@ TEST(OctavesToQ, FollowsTheOctaveFormulaAndItsLimits)
         double q;
     };
     const Case cases[] = {
-        {1.0, std::sqrt(2.0)},                              // the classic one-octave Q
-        {2.0, 2.0 / 3.0},                                   // sqrt(4) / 3
-        {4.0, 4.0 / 15.0},                                  // top of the width range
+        {1.0, std::sqrt(2.0)},                                             // the classic one-octave Q
+        {2.0, 2.0 / 3.0},                                                  // sqrt(4) / 3
+        {4.0, 4.0 / 15.0},                                                 // top of the width range
         {0.3, std::sqrt(std::pow(2.0, 0.3)) / (std::pow(2.0, 0.3) - 1.0)}, // about 4.8
-        {0.1, 5.0},                                         // narrower than the range: upper limit
-        {12.0, 0.15},                                       // wider: lower limit
+        {0.1, 5.0},   // narrower than the range: upper limit
+        {12.0, 0.15}, // wider: lower limit
     };
     for (const Case& c : cases)
         EXPECT_NEAR(octavesToQ(c.width), c.q, 1e-12) << "width " << c.width;
@@ -76,12 +76,12 @@ TEST(BandFilter, BellMatchesItsClosedFormAtCentreMirrorPointsAndFarAway)
         double rate, centre, width, gainDb;
     };
     const Case cases[] = {
-        {48000.0, 80.0, 2.5, -6.0},  {48000.0, 1000.0, 0.3, -18.0}, {44100.0, 250.0, 1.0, -3.0},
+        {48000.0, 80.0, 2.5, -6.0},    {48000.0, 1000.0, 0.3, -18.0}, {44100.0, 250.0, 1.0, -3.0},
         {96000.0, 3000.0, 4.0, -12.0}, {48000.0, 8000.0, 1.5, -9.0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.centre << " Hz, " << c.width << " oct, " << c.gainDb << " dB, "
-                                          << c.rate << " Hz");
+        SCOPED_TRACE(::testing::Message()
+                     << c.centre << " Hz, " << c.width << " oct, " << c.gainDb << " dB, " << c.rate << " Hz");
         BandFilter bell;
         bell.setBell(c.centre, c.width, c.gainDb, c.rate);
         const double q = octavesToQ(c.width);
@@ -112,11 +112,8 @@ TEST(BandFilter, CentreIsLimitedTo15HzAnd042OfTheRate)
         double rate, asked, placed;
     };
     const Case cases[] = {
-        {48000.0, 5.0, 15.0},
-        {48000.0, -100.0, 15.0},
-        {8000.0, 12000.0, 3360.0},
-        {8000.0, 4000.0, 3360.0},
-        {44100.0, 12000.0, 12000.0}, // 0.42 * 44100 lies above the parameter range
+        {48000.0, 5.0, 15.0},     {48000.0, -100.0, 15.0},     {8000.0, 12000.0, 3360.0},
+        {8000.0, 4000.0, 3360.0}, {44100.0, 12000.0, 12000.0}, // 0.42 * 44100 lies above the parameter range
     };
     for (const Case& c : cases) {
         BandFilter asked, placed;

@@ -30,7 +30,8 @@ TEST(Cut, BellCutsTheZoneBySixDbAndLeavesHighsAlone)
     for (const Case& c : cases) {
         const size_t window = wholeCycles(c.frequency, kRate, 40.0);
         DuckingEngine engine;
-        const StereoScene scene = underSteadyReduction(sine(c.frequency, 0.25, kRate, kSettle + window), 0.0f, engine);
+        const StereoScene scene =
+            underSteadyReduction(sine(c.frequency, 0.25, kRate, kSettle + window), 0.0f, engine);
         ASSERT_NEAR(engine.reductionDb, 6.0, 1e-6);
         const double gainDb = toDb(amplitudeAt(scene.outLeft, c.frequency, kRate, kSettle, window) / 0.25);
         EXPECT_NEAR(gainDb, c.expectedDb, c.tolerance) << c.frequency << " Hz";

@@ -68,7 +68,8 @@ TEST(Detector, BandSettingsActOnlyWithTheDetectorFilterOn)
     struct Variant {
         float link, keyFrequency, keyWidth;
     };
-    const Variant variants[] = {{1.0f, 80.0f, 2.5f}, {0.0f, 80.0f, 2.5f}, {0.0f, 5000.0f, 0.3f}, {1.0f, 30.0f, 4.0f}};
+    const Variant variants[] = {
+        {1.0f, 80.0f, 2.5f}, {0.0f, 80.0f, 2.5f}, {0.0f, 5000.0f, 0.3f}, {1.0f, 30.0f, 4.0f}};
     for (float monitor : {0.0f, 1.0f}) {
         std::vector<float> reference;
         for (const Variant& v : variants) {
@@ -101,7 +102,8 @@ TEST(Detector, LinkedBandFollowsTheZoneNotTheDetectorFrequency)
     }
     // Unlinked, a detector band on the sidechain's 3 kHz lets it through.
     DuckingEngine linked = makeEngine(kRate, {{kThreshold, -20.0f}});
-    DuckingEngine unlinked = makeEngine(kRate, {{kThreshold, -20.0f}, {kLink, 0.0f}, {kKeyFrequency, 3000.0f}});
+    DuckingEngine unlinked =
+        makeEngine(kRate, {{kThreshold, -20.0f}, {kLink, 0.0f}, {kKeyFrequency, 3000.0f}});
     StereoScene a(silence(9600), side), b(silence(9600), side);
     a.processAll(linked, 512);
     b.processAll(unlinked, 512);

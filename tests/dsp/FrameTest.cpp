@@ -24,7 +24,8 @@ TEST(Frame, BlockSizeDoesNotChangeTheOutput)
     const size_t frames = 24000;
     std::vector<float> reference;
     for (uint32_t blockSize : {4096u, 1u, 15u, 16u, 512u}) {
-        DuckingEngine engine = makeEngine(kRate, {{kFrequency, 300.0f}, {kLink, 0.0f}, {kKeyFrequency, 60.0f}});
+        DuckingEngine engine =
+            makeEngine(kRate, {{kFrequency, 300.0f}, {kLink, 0.0f}, {kKeyFrequency, 60.0f}});
         engine.settings[kFrequency] = 80.0f; // glide from 300 Hz across the grid
         StereoScene scene = musicalScene(frames);
         scene.processAll(engine, blockSize);
@@ -58,9 +59,9 @@ TEST(Frame, SampleRateValidation)
     struct Case {
         double asked, used;
     };
-    const Case cases[] = {{0.0, 48000.0},     {-44100.0, 48000.0}, {nan, 48000.0},     {inf, 48000.0},
-                          {-inf, 48000.0},    {7999.0, 48000.0},   {8000.0, 8000.0},   {44100.0, 44100.0},
-                          {384000.0, 384000.0}};
+    const Case cases[] = {{0.0, 48000.0},   {-44100.0, 48000.0}, {nan, 48000.0},
+                          {inf, 48000.0},   {-inf, 48000.0},     {7999.0, 48000.0},
+                          {8000.0, 8000.0}, {44100.0, 44100.0},  {384000.0, 384000.0}};
     for (const Case& c : cases) {
         DuckingEngine engine;
         engine.reset(c.asked);

@@ -20,12 +20,10 @@ TEST(GainComputer, KneeTableAtRatio4)
         double target;
     };
     const Case cases[] = {
-        {-10.0f, 18.0, 0.0},
-        {-3.0f, 18.0, 0.0},          // the knee starts from 0
-        {0.0f, 18.0, 9.0 / 16.0},    // 0.75 * 9 / 12
-        {3.0f, 18.0, 2.25},          // both pieces meet at 3 S
-        {20.0f, 18.0, 15.0},
-        {20.0f, 6.0, 6.0},           // limited by depth
+        {-10.0f, 18.0, 0.0},      {-3.0f, 18.0, 0.0}, // the knee starts from 0
+        {0.0f, 18.0, 9.0 / 16.0},                     // 0.75 * 9 / 12
+        {3.0f, 18.0, 2.25},                           // both pieces meet at 3 S
+        {20.0f, 18.0, 15.0},      {20.0f, 6.0, 6.0},  // limited by depth
         {20.0f, 0.0, 0.0},
     };
     for (const Case& c : cases)
@@ -144,7 +142,7 @@ TEST(GainComputer, ReleaseTimeConstant)
     run.scene.processBlock(run.engine, 0, 4800);
     ASSERT_NEAR(run.engine.reductionDb, 6.0, 1e-6);
     const double start = run.engine.reductionDb;
-    run.engine.settings[kDepth] = 0.0f; // the target falls to 0 at once
+    run.engine.settings[kDepth] = 0.0f;             // the target falls to 0 at once
     run.scene.processBlock(run.engine, 4800, 6720); // 140 ms
     EXPECT_NEAR(run.engine.reductionDb, start * std::exp(-1.0), 1e-9);
 }
@@ -158,6 +156,33 @@ TEST(GainComputer, ReductionEvolvesWhileBypassed)
     run.engine.settings[kBypass] = 0.0f;
     run.scene.processBlock(run.engine, 4800, 1);
     EXPECT_NEAR(run.engine.meters.reduction, 6.0f, 1e-5f);
+}
+
+// The engine skips the logarithm where the curve is flat (below the knee, at
+// full depth); levels right at those edges must still follow the curve.
+TEST(GainComputer, LevelsAroundTheCurveEdgesFollowTheCurve)
+{
+    const float threshold = -28.0f;
+    const double slope = 0.75, depth = 6.0;
+    const double fullDepthOver = depth / slope; // 8 dB over the threshold
+    for (double over :
+         {-40.0, -3.02, -3.0, -2.99, 0.0, 2.99, 3.0, 7.99, fullDepthOver - 0.011, fullDepthOver - 0.001,
+          fullDepthOver, fullDepthOver + 0.009, fullDepthOver + 0.02, 30.0}) {
+        const float level = static_cast<float>(std::pow(10.0, (threshold + over) / 20.0));
+        DuckingEngine engine = makeEngine(kRate, {{kKeyFilter, 0.0f}, {kThreshold, threshold}});
+        StereoScene scene(silence(4), constant(level, 4));
+        scene.processAll(engine, 4);
+        // The curve, spelled out: level in dB in single precision, then the knee.
+        const float levelDb = 20.0f * std::log10(std::max(level, 3.16228e-5f));
+        const float overDb = levelDb - threshold;
+        double expected = 0.0;
+        if (overDb >= 3.0f)
+            expected = slope * overDb;
+        else if (overDb > -3.0f)
+            expected = slope * (overDb + 3.0) * (overDb + 3.0) / 12.0;
+        expected = std::min(std::max(expected, 0.0), depth);
+        EXPECT_NEAR(engine.heldDb, expected, 1e-5) << over << " dB over";
+    }
 }
 
 } // namespace

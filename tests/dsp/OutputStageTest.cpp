@@ -25,7 +25,7 @@ TEST(OutputStage, ListeningPathsMixAndOutputGain)
         {0.0f, 0.0f, [](double x, double, double) { return x; }},
         {50.0f, 0.0f, [](double x, double, double G) { return x + 0.5 * (x * G - x); }},
         {100.0f, 0.0f, [](double x, double, double G) { return x * G; }},
-        {0.0f, 1.0f, [](double, double d, double) { return d; }},   // heard in full whatever mix says
+        {0.0f, 1.0f, [](double, double d, double) { return d; }}, // heard in full whatever mix says
         {100.0f, 1.0f, [](double, double d, double) { return d; }},
         {0.0f, 2.0f, [](double x, double, double G) { return x - x * G; }},
         {100.0f, 2.0f, [](double x, double, double G) { return x - x * G; }},
@@ -43,8 +43,8 @@ TEST(OutputStage, ListeningPathsMixAndOutputGain)
             const double outputGain = std::pow(10.0f, outputDb / 20.0f);
             for (size_t i = kSettle; i < scene.frames(); ++i) {
                 const double expected = outputGain * c.expected(scene.mainLeft[i], kSidechain, G);
-                ASSERT_NEAR(scene.outLeft[i], expected, 2e-7)
-                    << "mix " << c.mix << ", monitor " << c.monitor << ", output " << outputDb << ", frame " << i;
+                ASSERT_NEAR(scene.outLeft[i], expected, 2e-7) << "mix " << c.mix << ", monitor " << c.monitor
+                                                              << ", output " << outputDb << ", frame " << i;
             }
         }
 }
@@ -76,8 +76,12 @@ TEST(OutputStage, BypassRampsToTheSanitisedInputBitForBit)
     main[frames - 3] = 100.0f;
     main[frames - 2] = std::nanf("");
     main[frames - 1] = -INFINITY;
-    DuckingEngine engine = makeEngine(kRate, {{kKeyFilter, 0.0f}, {kThreshold, -60.0f}, {kDepth, 18.0f},
-                                              {kMode, 1.0f}, {kMonitor, 2.0f}, {kOutput, -18.0f}});
+    DuckingEngine engine = makeEngine(kRate, {{kKeyFilter, 0.0f},
+                                              {kThreshold, -60.0f},
+                                              {kDepth, 18.0f},
+                                              {kMode, 1.0f},
+                                              {kMonitor, 2.0f},
+                                              {kOutput, -18.0f}});
     engine.settings[kMonitor] = 0.0f;
     engine.settings[kOutput] = 0.0f;
     StereoScene scene(main, constant(kSidechain, frames));
@@ -85,8 +89,8 @@ TEST(OutputStage, BypassRampsToTheSanitisedInputBitForBit)
 
     // Entering bypass during an 18 dB cut: no step beyond the signal's own.
     engine.settings[kBypass] = 1.0f;
-    engine.settings[kMonitor] = 2.0f;   // ignored while bypassed
-    engine.settings[kOutput] = -18.0f;  // ignored while bypassed
+    engine.settings[kMonitor] = 2.0f;  // ignored while bypassed
+    engine.settings[kOutput] = -18.0f; // ignored while bypassed
     scene.processBlock(engine, kSettle, static_cast<uint32_t>(kSettle));
     const double ownStep = kTwoPi * 200.0 / kRate * 0.5;
     for (size_t i = kSettle; i < 2 * kSettle; ++i)

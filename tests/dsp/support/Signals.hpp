@@ -51,7 +51,8 @@ inline std::vector<float> bassAndPad(double amplitude, double sampleRate, size_t
     std::vector<float> out(frames);
     for (size_t i = 0; i < frames; ++i) {
         const double t = i / sampleRate;
-        out[i] = static_cast<float>(amplitude * (std::sin(kTwoPi * 80.0 * t) + std::sin(kTwoPi * 5000.0 * t)));
+        out[i] =
+            static_cast<float>(amplitude * (std::sin(kTwoPi * 80.0 * t) + std::sin(kTwoPi * 5000.0 * t)));
     }
     return out;
 }
