@@ -88,9 +88,9 @@ constexpr bool isMeterParameter(uint32_t index) noexcept
 // halves away from zero. Expects a finite value.
 inline float clampParameterValue(uint32_t index, float value) noexcept
 {
-    const ParameterSpec& spec = kParameterTable[index];
-    float v = value < spec.max ? value : spec.max;
-    v = v > spec.min ? v : spec.min;
+    const ParameterSpec& param = kParameterTable[index];
+    float v = value < param.max ? value : param.max;
+    v = v > param.min ? v : param.min;
     return isSwitchParameter(index) ? std::round(v) : v;
 }
 

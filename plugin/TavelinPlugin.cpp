@@ -45,13 +45,13 @@ void TavelinPlugin::initParameter(uint32_t index, Parameter& parameter)
     if (index >= kParameterCount)
         return;
 
-    const ParameterSpec& spec = kParameterTable[index];
-    parameter.name = spec.name;
-    parameter.symbol = spec.symbol;
-    parameter.unit = spec.unit;
-    parameter.ranges.def = spec.def;
-    parameter.ranges.min = spec.min;
-    parameter.ranges.max = spec.max;
+    const ParameterSpec& param = kParameterTable[index];
+    parameter.name = param.name;
+    parameter.symbol = param.symbol;
+    parameter.unit = param.unit;
+    parameter.ranges.def = param.def;
+    parameter.ranges.min = param.min;
+    parameter.ranges.max = param.max;
 
     if (isMeterParameter(index))
         parameter.hints = kParameterIsOutput;

@@ -20,11 +20,11 @@ EngineSettings randomSettings(std::mt19937& random)
 {
     EngineSettings settings{};
     for (uint32_t i = 0; i < kInputParameterCount; ++i) {
-        const ParameterSpec& spec = kParameterTable[i];
-        std::uniform_real_distribution<float> within(spec.min, spec.max);
+        const ParameterSpec& param = kParameterTable[i];
+        std::uniform_real_distribution<float> within(param.min, param.max);
         float value = within(random);
         if (random() % 8 == 0)
-            value = random() % 2 ? spec.min : spec.max; // the edges of every range
+            value = random() % 2 ? param.min : param.max; // the edges of every range
         settings[i] = isSwitchParameter(i) ? std::round(value) : value;
     }
     return settings;

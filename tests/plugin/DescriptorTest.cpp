@@ -54,16 +54,16 @@ TEST_F(Descriptor, ParametersCarryTheTableAndTheirHints)
     using namespace DISTRHO;
     ASSERT_EQ(exporter->getParameterCount(), 23u);
     for (uint32_t i = 0; i < kParameterCount; ++i) {
-        const ParameterSpec& spec = kParameterTable[i];
-        SCOPED_TRACE(spec.symbol);
-        EXPECT_STREQ(exporter->getParameterName(i).buffer(), spec.name);
-        EXPECT_STREQ(exporter->getParameterSymbol(i).buffer(), spec.symbol);
-        EXPECT_STREQ(exporter->getParameterUnit(i).buffer(), spec.unit);
+        const ParameterSpec& param = kParameterTable[i];
+        SCOPED_TRACE(param.symbol);
+        EXPECT_STREQ(exporter->getParameterName(i).buffer(), param.name);
+        EXPECT_STREQ(exporter->getParameterSymbol(i).buffer(), param.symbol);
+        EXPECT_STREQ(exporter->getParameterUnit(i).buffer(), param.unit);
         EXPECT_STREQ(exporter->getParameterShortName(i).buffer(), "");
         const ParameterRanges& r = exporter->getParameterRanges(i);
-        EXPECT_EQ(r.min, spec.min);
-        EXPECT_EQ(r.max, spec.max);
-        EXPECT_EQ(r.def, spec.def);
+        EXPECT_EQ(r.min, param.min);
+        EXPECT_EQ(r.max, param.max);
+        EXPECT_EQ(r.def, param.def);
 
         uint32_t hints = kParameterIsAutomatable;
         if (i >= kInPeak)

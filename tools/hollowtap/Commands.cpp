@@ -159,8 +159,8 @@ int printParameters()
     for (uint32_t i = 0; i < kParameterCount; ++i) {
         if (i == kInputParameterCount)
             std::printf("\nRead-only meters, which the plug-in reports and --set does not take:\n");
-        const ParameterSpec& spec = kParameterTable[i];
-        std::printf("%-14s %-21s %-5s %8g %8g %8g", spec.symbol, spec.name, spec.unit, spec.min, spec.max, spec.def);
+        const ParameterSpec& param = kParameterTable[i];
+        std::printf("%-14s %-21s %-5s %8g %8g %8g", param.symbol, param.name, param.unit, param.min, param.max, param.def);
         for (const SwitchMeaning& entry : kSwitchMeanings)
             if (entry.index == i)
                 std::printf("  (%s)", entry.meaning);

@@ -45,11 +45,11 @@ std::string formatNumber(double value)
     return text;
 }
 
-std::string rangeText(const ParameterSpec& spec)
+std::string rangeText(const ParameterSpec& param)
 {
-    std::string text = formatNumber(spec.min) + " to " + formatNumber(spec.max);
-    if (spec.unit[0] != '\0')
-        text += std::string(" ") + spec.unit;
+    std::string text = formatNumber(param.min) + " to " + formatNumber(param.max);
+    if (param.unit[0] != '\0')
+        text += std::string(" ") + param.unit;
     return text;
 }
 
@@ -136,12 +136,12 @@ ParameterAssignment parseAssignment(const std::string& text, std::vector<std::st
     if (!number)
         throw CliError("--set " + symbol + ": \"" + valueText + "\" is not a number");
 
-    const ParameterSpec& spec = kParameterTable[index];
+    const ParameterSpec& param = kParameterTable[index];
     // Single precision as a host sends it; the bound keeps the conversion defined.
     const float requested = static_cast<float>(std::clamp(*number, -1e30, 1e30));
     const float limited = clampParameterValue(index, requested);
-    if (requested < spec.min || requested > spec.max)
-        notices.push_back(symbol + "=" + valueText + " is outside " + rangeText(spec) + "; limited to " +
+    if (requested < param.min || requested > param.max)
+        notices.push_back(symbol + "=" + valueText + " is outside " + rangeText(param) + "; limited to " +
                           formatNumber(limited));
     else if (limited != requested)
         notices.push_back(symbol + "=" + valueText + " is a switch; rounded to " + formatNumber(limited));
