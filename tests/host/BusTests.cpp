@@ -12,13 +12,6 @@ namespace {
 
 using BusTest = HostTest;
 
-std::string ascii(const String128 text)
-{
-    char out[256] {};
-    UString(const_cast<char16*>(text), 128).toAscii(out, sizeof(out));
-    return out;
-}
-
 TEST_F(BusTest, ThreeStereoAudioBusesAndNoEventBus)
 {
     struct Expected {

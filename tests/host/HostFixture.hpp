@@ -9,6 +9,7 @@
 
 #include "ParameterTable.hpp"
 #include "Vst3Host.hpp"
+#include "pluginterfaces/base/ustring.h"
 
 namespace hollowtap::host::test {
 
@@ -17,6 +18,14 @@ using Steinberg::Vst::ParamID;
 constexpr ParamID idOf(uint32_t index)
 {
     return index + kParameterIdOffset;
+}
+
+// A VST3 text field as plain ASCII.
+inline std::string ascii(const Steinberg::Vst::String128 text)
+{
+    char out[256]{};
+    Steinberg::UString(const_cast<Steinberg::char16*>(text), 128).toAscii(out, sizeof(out));
+    return out;
 }
 
 class HostTest : public ::testing::Test {

@@ -11,13 +11,6 @@ namespace {
 
 using ParameterTest = HostTest;
 
-std::string ascii(const String128 text)
-{
-    char out[256] {};
-    UString(const_cast<char16*>(text), 128).toAscii(out, sizeof(out));
-    return out;
-}
-
 constexpr int32 kAutomate = ParameterInfo::kCanAutomate;
 constexpr int32 kMeter = ParameterInfo::kIsReadOnly;
 constexpr int32 kBypassFlags = ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass;
