@@ -15,6 +15,7 @@ constexpr uint32_t kProgramCount = 6;
 // One row per program; values in parameter order (frequency Hz, width oct,
 // threshold dB, ratio, depth dB, attack/hold/release ms, detector Hz and oct,
 // source, key_filter, mode, monitor, mix %, output dB, bypass, key_gain dB, link).
+// clang-format off
 constexpr FactoryProgram kFactoryPrograms[kProgramCount] = {
     //freq  width  thresh  ratio  depth  attack  hold  release  key_f  key_w  src  kfilt  mode  mon  mix  out  byp  kgain  link
     {"01 - Kick / 808",
@@ -30,5 +31,6 @@ constexpr FactoryProgram kFactoryPrograms[kProgramCount] = {
     {"06 - Inicio neutro",
      { 100,     2,    -24,     4,     0,      5,   20,     160,   100,     2,   0,     1,    0,   0, 100,   0,   0,     0,    1}},
 };
+// clang-format on
 
 } // namespace tavelin

@@ -9,29 +9,29 @@
 namespace tavelin {
 
 enum ParameterIndex : uint32_t {
-    kFrequency = 0,     // Hz, centre of the cut zone
-    kWidth,             // octaves, width of the cut zone
-    kThreshold,         // dB, detector level where reduction begins
-    kRatio,             // :1
-    kDepth,             // dB, largest reduction
-    kAttack,            // ms
-    kHold,              // ms
-    kRelease,           // ms
-    kKeyFrequency,      // Hz, detector band centre when unlinked
-    kKeyWidth,          // octaves, detector band width when unlinked
-    kSource,            // switch: 0 sidechain, 1 the track itself
-    kKeyFilter,         // switch: 0 full-band detector, 1 band-passed
-    kMode,              // switch: 0 bell on the zone, 1 whole band
-    kMonitor,           // switch: 0 normal, 1 detector, 2 what is removed
-    kMix,               // %, processed share
-    kOutput,            // dB, output gain
-    kBypass,            // switch: 1 bypassed
-    kKeyGain,           // dB, detector gain
-    kLink,              // switch: 1 detector band follows the zone
-    kInPeak,            // meter, dB
-    kOutPeak,           // meter, dB
-    kKeyPeak,           // meter, dB
-    kReduction,         // meter, dB of cut
+    kFrequency = 0, // Hz, centre of the cut zone
+    kWidth,         // octaves, width of the cut zone
+    kThreshold,     // dB, detector level where reduction begins
+    kRatio,         // :1
+    kDepth,         // dB, largest reduction
+    kAttack,        // ms
+    kHold,          // ms
+    kRelease,       // ms
+    kKeyFrequency,  // Hz, detector band centre when unlinked
+    kKeyWidth,      // octaves, detector band width when unlinked
+    kSource,        // switch: 0 sidechain, 1 the track itself
+    kKeyFilter,     // switch: 0 full-band detector, 1 band-passed
+    kMode,          // switch: 0 bell on the zone, 1 whole band
+    kMonitor,       // switch: 0 normal, 1 detector, 2 what is removed
+    kMix,           // %, processed share
+    kOutput,        // dB, output gain
+    kBypass,        // switch: 1 bypassed
+    kKeyGain,       // dB, detector gain
+    kLink,          // switch: 1 detector band follows the zone
+    kInPeak,        // meter, dB
+    kOutPeak,       // meter, dB
+    kKeyPeak,       // meter, dB
+    kReduction,     // meter, dB of cut
     kParameterCount
 };
 
@@ -46,6 +46,7 @@ struct ParameterSpec {
     float def;
 };
 
+// clang-format off
 constexpr ParameterSpec kParameterTable[kParameterCount] = {
     {"Frecuencia",          "frequency",     "Hz",  30.0f,  12000.0f, 80.0f},
     {"Anchura",             "width",         "oct", 0.3f,   4.0f,     2.5f},
@@ -71,6 +72,7 @@ constexpr ParameterSpec kParameterTable[kParameterCount] = {
     {"Sidechain pico",      "key_peak",      "dB",  -90.0f, 24.0f,    -90.0f},
     {"Reduccion",           "reduction",     "dB",  0.0f,   18.0f,    0.0f},
 };
+// clang-format on
 
 // Switches only ever hold whole numbers.
 constexpr bool isSwitchParameter(uint32_t index) noexcept

@@ -6,14 +6,16 @@ START_NAMESPACE_DISTRHO
 
 using namespace tavelin;
 
-TavelinPlugin::TavelinPlugin()
-    : Plugin(kParameterCount, kProgramCount, 0)
+TavelinPlugin::TavelinPlugin() : Plugin(kParameterCount, kProgramCount, 0)
 {
     for (uint32_t i = 0; i < kParameterCount; ++i)
         fParameterValues[i].store(kParameterTable[i].def);
 }
 
-const char* TavelinPlugin::getLabel() const { return "TavelinHollowtap"; }
+const char* TavelinPlugin::getLabel() const
+{
+    return "TavelinHollowtap";
+}
 
 const char* TavelinPlugin::getDescription() const
 {
@@ -21,11 +23,26 @@ const char* TavelinPlugin::getDescription() const
            "difference monitoring. 0.1.0 beta.";
 }
 
-const char* TavelinPlugin::getMaker() const { return "Tavelin"; }
-const char* TavelinPlugin::getHomePage() const { return ""; }
-const char* TavelinPlugin::getLicense() const { return "Proprietary"; }
-uint32_t TavelinPlugin::getVersion() const { return d_version(0, 1, 1); }
-int64_t TavelinPlugin::getUniqueId() const { return DISTRHO_PLUGIN_UNIQUE_ID; }
+const char* TavelinPlugin::getMaker() const
+{
+    return "Tavelin";
+}
+const char* TavelinPlugin::getHomePage() const
+{
+    return "";
+}
+const char* TavelinPlugin::getLicense() const
+{
+    return "Proprietary";
+}
+uint32_t TavelinPlugin::getVersion() const
+{
+    return d_version(0, 1, 1);
+}
+int64_t TavelinPlugin::getUniqueId() const
+{
+    return DISTRHO_PLUGIN_UNIQUE_ID;
+}
 
 void TavelinPlugin::initAudioPort(bool input, uint32_t index, AudioPort& port)
 {

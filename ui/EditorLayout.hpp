@@ -16,15 +16,16 @@ constexpr unsigned kEditorMinWidth = 720;
 constexpr unsigned kEditorMinHeight = 520;
 
 struct KnobSpec {
-    int32_t index;        // parameter index
-    float x;              // centre
+    int32_t index; // parameter index
+    float x;       // centre
     float y;
-    float radius;         // radius of the track's centre line
-    const char* caption;  // drawn under the knob
+    float radius;        // radius of the track's centre line
+    const char* caption; // drawn under the knob
 };
 
 constexpr int kKnobCount = 13;
 
+// clang-format off
 constexpr KnobSpec kKnobLayout[kKnobCount] = {
     {0, 170, 320, 72, "ZONA / Hz"},
     {1, 170, 490, 38, "ANCHURA / oct"},
@@ -40,14 +41,15 @@ constexpr KnobSpec kKnobLayout[kKnobCount] = {
     {14, 920, 430, 36, "EFECTO / %"},
     {15, 920, 565, 32, "SALIDA / dB"},
 };
+// clang-format on
 
 // Parameter index of the program button, which holds no parameter.
 constexpr int32_t kProgramButton = -1;
 
 struct ButtonSpec {
-    int32_t index;  // parameter index, or kProgramButton
-    float x;        // left edge
-    float y;        // top edge
+    int32_t index; // parameter index, or kProgramButton
+    float x;       // left edge
+    float y;       // top edge
     float width;
 };
 
@@ -55,6 +57,7 @@ constexpr float kButtonHeight = 32.0f;
 constexpr int kButtonCount = 7;
 
 // Drawing order; the first two form the program row, the rest the switch row.
+// clang-format off
 constexpr ButtonSpec kButtonLayout[kButtonCount] = {
     {kProgramButton, 45, 130, 695},
     {16, 770, 130, 265},  // bypass
@@ -64,6 +67,7 @@ constexpr ButtonSpec kButtonLayout[kButtonCount] = {
     {12, 650, 180, 180},  // mode
     {13, 845, 180, 190},  // monitor
 };
+// clang-format on
 
 // The two rows of buttons, bounds inclusive: a button-1 press anywhere in a
 // row is the editor's, even between buttons.
@@ -71,27 +75,29 @@ constexpr float kProgramRowTop = 130.0f;
 constexpr float kSwitchRowTop = 180.0f;
 
 struct MeterSpec {
-    int32_t index;  // meter parameter index
+    int32_t index; // meter parameter index
     bool isReduction;
-    float x;        // left edge
-    float y;        // label line; the bar lies from y + 14 to y + 19
+    float x; // left edge
+    float y; // label line; the bar lies from y + 14 to y + 19
     float width;
     const char* label;
-    const char* internalLabel;  // label while the detector hears the track itself, if different
+    const char* internalLabel; // label while the detector hears the track itself, if different
 };
 
 constexpr int kMeterCount = 4;
 
+// clang-format off
 constexpr MeterSpec kMeterLayout[kMeterCount] = {
     {19, false, 45, 655, 220, "ENTRADA", nullptr},
     {20, false, 295, 655, 220, "SALIDA", nullptr},
     {21, false, 545, 655, 220, "SIDECHAIN", "CONTROL INTERNO"},
     {22, true, 795, 655, 240, "REDUCCION", nullptr},
 };
+// clang-format on
 
-constexpr float kKnobHitMargin = 10.0f;  // canvas units beyond the radius
-constexpr float kDragTravel = 180.0f;    // canvas units for the whole range
-constexpr float kWheelStep = 0.01f;      // knob position per scroll unit
+constexpr float kKnobHitMargin = 10.0f; // canvas units beyond the radius
+constexpr float kDragTravel = 180.0f;   // canvas units for the whole range
+constexpr float kWheelStep = 0.01f;     // knob position per scroll unit
 
 struct CanvasPoint {
     float x;

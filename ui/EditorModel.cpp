@@ -14,8 +14,7 @@ float limitPosition(float position) noexcept
 
 } // namespace
 
-EditorModel::EditorModel(EditorHost& host) noexcept
-    : fHost(host)
+EditorModel::EditorModel(EditorHost& host) noexcept : fHost(host)
 {
     for (uint32_t i = 0; i < kParameterCount; ++i)
         fValues[i] = kParameterTable[i].def;

@@ -60,12 +60,12 @@ private:
     int32_t hoverAt(float x, float y) const noexcept;
 
     EditorHost& fHost;
-    float fValues[kParameterCount];  // every parameter, plain values by index
-    int32_t fDragIndex = -1;         // knob being dragged, -1 for none
-    int32_t fHoverIndex = -1;        // knob (or the monitor switch) under the pointer
-    float fDragStartY = 0.0f;        // canvas y of the press that began the drag
-    float fDragStartPos = 0.0f;      // knob position at that press, unclamped
-    int32_t fProgramIndex = 0;       // program named by the program button
+    float fValues[kParameterCount]; // every parameter, plain values by index
+    int32_t fDragIndex = -1;        // knob being dragged, -1 for none
+    int32_t fHoverIndex = -1;       // knob (or the monitor switch) under the pointer
+    float fDragStartY = 0.0f;       // canvas y of the press that began the drag
+    float fDragStartPos = 0.0f;     // knob position at that press, unclamped
+    int32_t fProgramIndex = 0;      // program named by the program button
     KnobSpec fKnobs[kKnobCount];
 };
 

@@ -10,12 +10,13 @@
 namespace tavelin {
 
 struct KnobScale {
-    bool logarithmic;    // equal travel multiplies the value by equal steps
-    const char* format;  // printf format of the value text, no unit; null for switches
+    bool logarithmic;   // equal travel multiplies the value by equal steps
+    const char* format; // printf format of the value text, no unit; null for switches
 };
 
 // By parameter index. Frequencies and the two times whose minimum is above 0
 // turn logarithmically; hold starts at 0 and so stays linear.
+// clang-format off
 constexpr KnobScale kKnobScales[kInputParameterCount] = {
     {true, "%.0f"},    // frequency
     {false, "%.1f"},   // width
@@ -37,6 +38,7 @@ constexpr KnobScale kKnobScales[kInputParameterCount] = {
     {false, "%.0f"},   // key_gain
     {false, nullptr},  // link
 };
+// clang-format on
 
 // Both take an input parameter index. Neither clamps: callers limit positions
 // and values where they change one.
@@ -54,14 +56,23 @@ constexpr float kKnobEndAngle = 2.25f * kPi;
 constexpr float kKnobSweep = 1.5f * kPi;
 
 // End angle of the value arc for a position, unclamped.
-constexpr float knobArcEnd(float position) noexcept { return kKnobStartAngle + position * kKnobSweep; }
+constexpr float knobArcEnd(float position) noexcept
+{
+    return kKnobStartAngle + position * kKnobSweep;
+}
 
 // A value arc is drawn only above this position.
 constexpr float kKnobMinArcPosition = 0.001f;
 
 // Only the large zone knob gets the wide track and the big value text.
-constexpr float knobStrokeWidth(float radius) noexcept { return radius > 50.0f ? 7.0f : 4.0f; }
-constexpr float knobValueFontSize(float radius) noexcept { return radius > 50.0f ? 33.0f : 16.0f; }
+constexpr float knobStrokeWidth(float radius) noexcept
+{
+    return radius > 50.0f ? 7.0f : 4.0f;
+}
+constexpr float knobValueFontSize(float radius) noexcept
+{
+    return radius > 50.0f ? 33.0f : 16.0f;
+}
 
 // Prints a knob's value without unit into buf; the result is always terminated.
 void formatKnobValue(int32_t index, float value, char* buf, size_t size) noexcept;

@@ -12,8 +12,8 @@ constexpr float kReductionMeterFullDb = 18.0f;
 
 constexpr float meterFillFraction(bool isReduction, float valueDb) noexcept
 {
-    const float f = isReduction ? valueDb / kReductionMeterFullDb
-                                : (valueDb - kLevelMeterFloorDb) / -kLevelMeterFloorDb;
+    const float f =
+        isReduction ? valueDb / kReductionMeterFullDb : (valueDb - kLevelMeterFloorDb) / -kLevelMeterFloorDb;
     // Written so that NaN ends up empty.
     return f > 0.0f ? (f < 1.0f ? f : 1.0f) : 0.0f;
 }

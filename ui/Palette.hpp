@@ -18,12 +18,12 @@ constexpr Rgb kColorAccent{100, 215, 244};
 constexpr Rgb kColorBackground{11, 18, 27};
 constexpr Rgb kColorPanel{17, 26, 38};
 constexpr Rgb kColorZoneBox{21, 34, 47};
-constexpr Rgb kColorRule{42, 55, 70};  // rules, knob and meter tracks
+constexpr Rgb kColorRule{42, 55, 70}; // rules, knob and meter tracks
 constexpr Rgb kColorButtonLit{34, 66, 79};
 constexpr Rgb kColorButtonPlain{27, 37, 49};
 constexpr Rgb kColorKnobTop{37, 51, 66};
 constexpr Rgb kColorKnobBottom{16, 24, 34};
-constexpr Rgb kColorMeterHot{249, 130, 115};  // level meters above 0 dB
+constexpr Rgb kColorMeterHot{249, 130, 115}; // level meters above 0 dB
 constexpr Rgb kColorEmblemUpperStart{249, 250, 251};
 constexpr Rgb kColorEmblemUpperEnd{116, 125, 137};
 constexpr Rgb kColorEmblemLowerStart = kColorText;

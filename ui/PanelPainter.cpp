@@ -36,9 +36,7 @@ constexpr float kReadoutX = 920.0f;
 } // namespace
 
 PanelPainter::PanelPainter(NanoVG& vg) noexcept
-    : fVg(vg),
-      fColorText(toColor(kColorText)),
-      fColorMuted(toColor(kColorMuted)),
+    : fVg(vg), fColorText(toColor(kColorText)), fColorMuted(toColor(kColorMuted)),
       fColorAccent(toColor(kColorAccent))
 {
 }
@@ -183,7 +181,8 @@ void PanelPainter::drawKnob(const KnobSpec& knob, const float* values)
 
     fVg.beginPath();
     fVg.circle(cx, cy, r - kKnobBodyInset);
-    fVg.fillPaint(fVg.linearGradient(cx, cy - r, cx, cy + r, toColor(kColorKnobTop), toColor(kColorKnobBottom)));
+    fVg.fillPaint(
+        fVg.linearGradient(cx, cy - r, cx, cy + r, toColor(kColorKnobTop), toColor(kColorKnobBottom)));
     fVg.fill();
 
     char buf[40];
@@ -197,7 +196,8 @@ void PanelPainter::drawTagline()
     drawText(170, 590, kCaptionFontSize, fColorMuted, kCentreMiddle, "Haz espacio sin perder el conjunto.");
 }
 
-void PanelPainter::drawMeter(const char* label, bool isReduction, float x, float y, float width, float valueDb)
+void PanelPainter::drawMeter(const char* label, bool isReduction, float x, float y, float width,
+                             float valueDb)
 {
     char buf[32];
     formatDb(valueDb, buf, sizeof(buf));

@@ -11,12 +11,13 @@ namespace {
 // Labels of a switch button by its value; `high` only for the three-way monitor.
 struct SwitchFace {
     int32_t index;
-    const char* off;   // v below the middle
-    const char* on;    // v above 0.5 (two-way) or from 0.5 below 1.5 (three-way)
-    const char* high;  // v from 1.5 up, three-way only
-    bool litWhenOn;    // highlighted above 0.5, else below 0.5
+    const char* off;  // v below the middle
+    const char* on;   // v above 0.5 (two-way) or from 0.5 below 1.5 (three-way)
+    const char* high; // v from 1.5 up, three-way only
+    bool litWhenOn;   // highlighted above 0.5, else below 0.5
 };
 
+// clang-format off
 constexpr SwitchFace kSwitchFaces[] = {
     {kBypass, "ACTIVO", "BYPASS / ORIGINAL", nullptr, false},
     {kSource, "FUENTE: SIDECHAIN", "FUENTE: INTERNA", nullptr, false},
@@ -25,6 +26,7 @@ constexpr SwitchFace kSwitchFaces[] = {
     {kMode, "ZONA SELECTIVA", "BANDA COMPLETA", nullptr, false},
     {kMonitor, "ESCUCHA: NORMAL", "ESCUCHA: SIDECHAIN", "ESCUCHA: LO QUITADO", true},
 };
+// clang-format on
 
 const char* switchLabel(const SwitchFace& face, float v) noexcept
 {
@@ -41,6 +43,7 @@ struct HelpEntry {
 };
 
 // Knobs absent here (ratio, attack, hold, output, key_gain) show the fallback.
+// clang-format off
 constexpr HelpEntry kHelpTexts[] = {
     {kFrequency, "ZONA: centro de frecuencias que se reduce. Modo banda completa baja toda la pista."},
     {kWidth, "ANCHURA: amplitud de la zona en octavas. La EQ es de fase minima."},
@@ -52,6 +55,7 @@ constexpr HelpEntry kHelpTexts[] = {
     {kMonitor, "ESCUCHA: normal, senal de control o diferencia quitada. Vuelve a NORMAL al exportar."},
     {kMix, "EFECTO: mezcla gradual del original y el procesamiento. No afecta las escuchas de diagnostico."},
 };
+// clang-format on
 
 constexpr const char* kSidechainWarning =
     "Sin senal sidechain audible: revisa el envio externo en tu DAW. No se reduce sin control.";

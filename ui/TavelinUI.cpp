@@ -11,9 +11,7 @@ using tavelin::EditorModel;
 class TavelinUI : public UI {
 public:
     TavelinUI()
-        : UI(tavelin::kEditorWidth, tavelin::kEditorHeight, false),
-          fHostCalls(*this),
-          fModel(fHostCalls),
+        : UI(tavelin::kEditorWidth, tavelin::kEditorHeight, false), fHostCalls(*this), fModel(fHostCalls),
           fPainter(*this)
     {
         loadSharedResources();

@@ -23,9 +23,7 @@ constexpr int kMeasuredFrames = 300;
 
 class FrameWindow : public StandaloneWindow {
 public:
-    explicit FrameWindow(Application& app)
-        : StandaloneWindow(app),
-          fPainter(fVg)
+    explicit FrameWindow(Application& app) : StandaloneWindow(app), fPainter(fVg)
     {
         for (uint32_t i = 0; i < tavelin::kParameterCount; ++i)
             fValues[i] = tavelin::kParameterTable[i].def;
@@ -48,13 +46,15 @@ protected:
     {
         const auto start = std::chrono::steady_clock::now();
         fVg.beginFrame(getWidth(), getHeight());
-        fPainter.drawFrame(fValues, tavelin::kKnobLayout, tavelin::kFrequency, 0, static_cast<float>(getWidth()),
-                           static_cast<float>(getHeight()));
+        fPainter.drawFrame(fValues, tavelin::kKnobLayout, tavelin::kFrequency, 0,
+                           static_cast<float>(getWidth()), static_cast<float>(getHeight()));
         fVg.endFrame();
         glFinish();
         if (renderer[0] == '\0')
-            std::snprintf(renderer, sizeof(renderer), "%s", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-        frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            std::snprintf(renderer, sizeof(renderer), "%s",
+                          reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+        frameMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
 
 private:
@@ -92,7 +92,7 @@ int main()
     app.quit();
     const std::vector<double> measured(window.frameMs.begin() + kWarmupFrames, window.frameMs.end());
     std::printf("editor frame 1080x780 (%s): median %.2f ms, p10 %.2f ms, p90 %.2f ms over %d frames\n",
-                window.renderer, percentile(measured, 0.5),
-                percentile(measured, 0.1), percentile(measured, 0.9), kMeasuredFrames);
+                window.renderer, percentile(measured, 0.5), percentile(measured, 0.1),
+                percentile(measured, 0.9), kMeasuredFrames);
     return 0;
 }

@@ -80,7 +80,13 @@ void renderTenMinutes(benchmark::State& state, bool withPlot)
 
 } // namespace
 
-BENCHMARK_CAPTURE(renderTenMinutes, wav24, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(renderTenMinutes, wav24_with_plot, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(renderTenMinutes, wav24, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(renderTenMinutes, wav24_with_plot, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 BENCHMARK_MAIN();

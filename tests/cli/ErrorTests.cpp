@@ -13,7 +13,7 @@ namespace {
 struct ErrorCase {
     const char* name;
     std::vector<std::string> args;
-    std::vector<std::string> messageParts;  // each must appear in the one line
+    std::vector<std::string> messageParts; // each must appear in the one line
     std::vector<std::string> environment = {};
     int status = 1;
 };
@@ -50,7 +50,8 @@ TEST_P(BadInput, FailsWithOneLineAndWritesNothing)
     EXPECT_EQ(std::filesystem::file_size(folder / "existing.wav"), existingSize);
 }
 
-const std::vector<std::string> kRenderToOut = {"render", "track.wav", "--sidechain", "lead.wav", "-o", "out.wav"};
+const std::vector<std::string> kRenderToOut = {"render",   "track.wav", "--sidechain",
+                                               "lead.wav", "-o",        "out.wav"};
 
 std::vector<std::string> renderWith(std::vector<std::string> extra)
 {
@@ -62,37 +63,56 @@ std::vector<std::string> renderWith(std::vector<std::string> extra)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInput,
     testing::Values(
-        ErrorCase{"MissingTrack", {"render", "absent.wav", "-o", "out.wav"},
+        ErrorCase{"MissingTrack",
+                  {"render", "absent.wav", "-o", "out.wav"},
                   {"track file \"absent.wav\"", "No such file"}},
-        ErrorCase{"MissingLead", {"render", "track.wav", "--sidechain", "absent.wav", "-o", "out.wav"},
+        ErrorCase{"MissingLead",
+                  {"render", "track.wav", "--sidechain", "absent.wav", "-o", "out.wav"},
                   {"sidechain file \"absent.wav\"", "No such file"}},
-        ErrorCase{"UnreadableTrack", {"render", "junk.wav", "-o", "out.wav"}, {"cannot read track file \"junk.wav\""}},
+        ErrorCase{"UnreadableTrack",
+                  {"render", "junk.wav", "-o", "out.wav"},
+                  {"cannot read track file \"junk.wav\""}},
         ErrorCase{"FolderAsTrack", {"render", ".", "-o", "out.wav"}, {"track file \".\" is a folder"}},
-        ErrorCase{"ThreeChannels", {"render", "three.wav", "-o", "out.wav"},
+        ErrorCase{"ThreeChannels",
+                  {"render", "three.wav", "-o", "out.wav"},
                   {"\"three.wav\" has 3 channels", "mono or stereo"}},
-        ErrorCase{"ThreeChannelLead", {"render", "track.wav", "--sidechain", "three.wav", "-o", "out.wav"},
+        ErrorCase{"ThreeChannelLead",
+                  {"render", "track.wav", "--sidechain", "three.wav", "-o", "out.wav"},
                   {"sidechain file \"three.wav\" has 3 channels"}},
-        ErrorCase{"UnknownSymbol", renderWith({"--set", "treshold=-30"}),
+        ErrorCase{"UnknownSymbol",
+                  renderWith({"--set", "treshold=-30"}),
                   {"unknown parameter \"treshold\"", "frequency, width, threshold", "key_gain, link"}},
-        ErrorCase{"MeterSymbol", renderWith({"--set", "reduction=3"}), {"\"reduction\" is a read-only meter"}},
-        ErrorCase{"NotANumber", renderWith({"--set", "threshold=loud"}), {"threshold", "\"loud\" is not a number"}},
+        ErrorCase{
+            "MeterSymbol", renderWith({"--set", "reduction=3"}), {"\"reduction\" is a read-only meter"}},
+        ErrorCase{
+            "NotANumber", renderWith({"--set", "threshold=loud"}), {"threshold", "\"loud\" is not a number"}},
         ErrorCase{"NotFinite", renderWith({"--set", "ratio=inf"}), {"\"inf\" is not a number"}},
         ErrorCase{"NoEquals", renderWith({"--set", "threshold"}), {"--set needs SYMBOL=VALUE"}},
-        ErrorCase{"UnknownProgram", renderWith({"--program", "Trance gate"}),
+        ErrorCase{"UnknownProgram",
+                  renderWith({"--program", "Trance gate"}),
                   {"unknown program \"Trance gate\"", "\"01 - Kick / 808\"", "\"06 - Inicio neutro\""}},
         ErrorCase{"ProgramNumberOutOfRange", renderWith({"--program", "7"}), {"unknown program \"7\""}},
-        ErrorCase{"OutputIsTrack", {"render", "track.wav", "-o", "./track.wav", "--force"},
+        ErrorCase{"OutputIsTrack",
+                  {"render", "track.wav", "-o", "./track.wav", "--force"},
                   {"output \"./track.wav\" is the input \"track.wav\""}},
-        ErrorCase{"OutputIsLead", {"render", "track.wav", "--sidechain", "lead.wav", "-o", "lead.wav", "--force"},
+        ErrorCase{"OutputIsLead",
+                  {"render", "track.wav", "--sidechain", "lead.wav", "-o", "lead.wav", "--force"},
                   {"is the input \"lead.wav\""}},
-        ErrorCase{"PlotIsTrack", renderWith({"--plot", "track.wav", "--force"}), {"is the input \"track.wav\""}},
-        ErrorCase{"ExistingOutput", {"render", "track.wav", "-o", "existing.wav"},
+        ErrorCase{
+            "PlotIsTrack", renderWith({"--plot", "track.wav", "--force"}), {"is the input \"track.wav\""}},
+        ErrorCase{"ExistingOutput",
+                  {"render", "track.wav", "-o", "existing.wav"},
                   {"\"existing.wav\" already exists", "--force"}},
-        ErrorCase{"MissingOutputFolder", {"render", "track.wav", "-o", "nowhere/out.wav"},
+        ErrorCase{"MissingOutputFolder",
+                  {"render", "track.wav", "-o", "nowhere/out.wav"},
                   {"output folder \"nowhere\" does not exist"}},
-        ErrorCase{"PluginMissing", renderWith({"--plugin", "/nonexistent/Tavelin-Hollowtap.vst3"}),
+        ErrorCase{"PluginMissing",
+                  renderWith({"--plugin", "/nonexistent/Tavelin-Hollowtap.vst3"}),
                   {"\"/nonexistent/Tavelin-Hollowtap.vst3\" (from --plugin) does not exist"}},
-        ErrorCase{"PluginNotABundle", kRenderToOut, {"cannot load the plug-in \"junk.wav\""}, {"HOLLOWTAP_PLUGIN=junk.wav"}},
+        ErrorCase{"PluginNotABundle",
+                  kRenderToOut,
+                  {"cannot load the plug-in \"junk.wav\""},
+                  {"HOLLOWTAP_PLUGIN=junk.wav"}},
         ErrorCase{"NoOutputGiven", {"render", "track.wav"}, {"-o OUT"}, {}, 2},
         ErrorCase{"UnknownOption", renderWith({"--loud"}), {"unknown option \"--loud\""}, {}, 2},
         ErrorCase{"UnknownCommand", {"mix"}, {"unknown command \"mix\""}, {}, 2}),

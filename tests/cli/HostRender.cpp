@@ -24,7 +24,8 @@ HostRenderResult renderWithHost(const Audio& track, const Audio& lead, std::opti
     for (const auto& [index, value] : values)
         plugin->setPlain(kParameterIdOffset + index, value);
     plugin->setSidechainActive(true);
-    plugin->setupProcessing(track.sampleRate, blockFrames, Steinberg::Vst::kSample32, Steinberg::Vst::kOffline);
+    plugin->setupProcessing(track.sampleRate, blockFrames, Steinberg::Vst::kSample32,
+                            Steinberg::Vst::kOffline);
     plugin->start();
     // The session's values reach the processor with a block; playback then
     // starts from a fresh activation that already holds them.
@@ -38,7 +39,8 @@ HostRenderResult renderWithHost(const Audio& track, const Audio& lead, std::opti
     result.output.sampleRate = track.sampleRate;
     result.output.channels.assign(2, std::vector<float>(track.frames()));
     const auto channelOf = [](const Audio& audio, size_t ch) {
-        return audio.channels.empty() ? nullptr : audio.channels[std::min(ch, audio.channels.size() - 1)].data();
+        return audio.channels.empty() ? nullptr
+                                      : audio.channels[std::min(ch, audio.channels.size() - 1)].data();
     };
     const unsigned meter = kParameterIdOffset + tavelin::kReduction;
     for (size_t start = 0; start < track.frames(); start += blockFrames) {
@@ -46,13 +48,16 @@ HostRenderResult renderWithHost(const Audio& track, const Audio& lead, std::opti
         const float* leadLeft = channelOf(lead, 0);
         const float* leadRight = channelOf(lead, 1);
         const float* inputs[4] = {channelOf(track, 0) + start, channelOf(track, 1) + start,
-                                  leadLeft ? leadLeft + start : nullptr, leadRight ? leadRight + start : nullptr};
-        float* outputs[2] = {result.output.channels[0].data() + start, result.output.channels[1].data() + start};
+                                  leadLeft ? leadLeft + start : nullptr,
+                                  leadRight ? leadRight + start : nullptr};
+        float* outputs[2] = {result.output.channels[0].data() + start,
+                             result.output.channels[1].data() + start};
         plugin->process(inputs, outputs, frames);
         const double normalised = plugin->lastOutputValue(meter);
         if (normalised >= 0.0)
-            result.largestReductionDb = std::max(
-                result.largestReductionDb, static_cast<float>(plugin->plainFromNormalized(meter, normalised)));
+            result.largestReductionDb =
+                std::max(result.largestReductionDb,
+                         static_cast<float>(plugin->plainFromNormalized(meter, normalised)));
     }
     plugin->stop();
     return result;

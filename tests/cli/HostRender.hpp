@@ -18,6 +18,7 @@ struct HostRenderResult {
 // track and lead: mono or stereo at the same rate; the lead may be empty (silent sidechain).
 // program: factory program index; values: (parameter index, plain value) in order.
 HostRenderResult renderWithHost(const Audio& track, const Audio& lead, std::optional<int> program,
-                                const std::vector<std::pair<unsigned, double>>& values, int blockFrames = 512);
+                                const std::vector<std::pair<unsigned, double>>& values,
+                                int blockFrames = 512);
 
 } // namespace clitest

@@ -75,7 +75,8 @@ TEST(LeadLength, AShortLeadIsPaddedWithSilenceAndALongOneCut)
     writeAudio(folder / "long-cut.wav", withLength(lead, track.frames()));
 
     for (const char* name : {"short", "short-padded", "long", "long-cut"}) {
-        const ToolResult result = renderIn(folder, "track.wav", std::string(name) + ".wav", std::string("out-") + name + ".wav");
+        const ToolResult result =
+            renderIn(folder, "track.wav", std::string(name) + ".wav", std::string("out-") + name + ".wav");
         ASSERT_EQ(result.status, 0) << name << ": " << result.err;
     }
     const Audio shortOut = readAudio(folder / "out-short.wav");

@@ -19,9 +19,9 @@ constexpr double kSeconds = 1.5;
 
 struct SceneCase {
     const char* name;
-    std::vector<std::string> arguments;  // after TRACK and -o OUT
+    std::vector<std::string> arguments; // after TRACK and -o OUT
     bool withLead;
-    std::optional<int> program;          // as the host chooses it
+    std::optional<int> program; // as the host chooses it
     std::vector<std::pair<unsigned, double>> values;
 };
 
@@ -55,7 +55,8 @@ TEST_P(RenderMatchesHost, OutputAndReportedReductionEqualTheHostRender)
     ASSERT_EQ(rendered.frames(), track.frames());
     for (size_t ch = 0; ch < 2; ++ch)
         for (size_t i = 0; i < track.frames(); ++i)
-            ASSERT_EQ(rendered.channels[ch][i], reference.output.channels[ch][i]) << "channel " << ch << " frame " << i;
+            ASSERT_EQ(rendered.channels[ch][i], reference.output.channels[ch][i])
+                << "channel " << ch << " frame " << i;
 
     const json summary = json::parse(result.out);
     EXPECT_GT(reference.largestReductionDb, 0.5f) << "the scene should duck";
@@ -75,17 +76,22 @@ INSTANTIATE_TEST_SUITE_P(
         SceneCase{"Defaults", {}, true, std::nullopt, {}},
         SceneCase{"VoiceProgramWithChanges",
                   {"--program", "2", "--set", "threshold=-40", "--set", "depth=12", "--set", "frequency=90"},
-                  true, 1, {{kThreshold, -40}, {kDepth, 12}, {kFrequency, 90}}},
+                  true,
+                  1,
+                  {{kThreshold, -40}, {kDepth, 12}, {kFrequency, 90}}},
         SceneCase{"FullBandProgramByName", {"--program", "Bombeo de banda completa"}, true, 3, {}},
-        SceneCase{"DetectorOnTheTrackItself", {"--set", "threshold=-20"}, false, std::nullopt,
+        SceneCase{"DetectorOnTheTrackItself",
+                  {"--set", "threshold=-20"},
+                  false,
+                  std::nullopt,
                   {{kSource, 1}, {kThreshold, -20}}}),
     [](const testing::TestParamInfo<SceneCase>& info) { return std::string(info.param.name); });
 
 struct LimitCase {
     const char* name;
-    std::string given;       // an assignment the plug-in would limit or round
-    std::string notice;      // what the tool says about it
-    std::string equivalent;  // the value the plug-in ends up with
+    std::string given;      // an assignment the plug-in would limit or round
+    std::string notice;     // what the tool says about it
+    std::string equivalent; // the value the plug-in ends up with
 };
 
 void PrintTo(const LimitCase& limit, std::ostream* os)
@@ -102,12 +108,10 @@ TEST_P(OutOfRangeValues, AreLimitedAsThePluginDoesAndSaidSo)
     writeAudio(folder / "track.wav", bassAndTone(48000, 2, 0.5));
     writeAudio(folder / "lead.wav", kickBursts(48000, 2, 0.5));
 
-    const ToolResult given =
-        runTool(folder.path(), {"render", "track.wav", "--sidechain", "lead.wav", "-o", "given.wav", "--json",
-                                "--set", limit.given});
-    const ToolResult equivalent =
-        runTool(folder.path(), {"render", "track.wav", "--sidechain", "lead.wav", "-o", "equivalent.wav", "--set",
-                                limit.equivalent});
+    const ToolResult given = runTool(folder.path(), {"render", "track.wav", "--sidechain", "lead.wav", "-o",
+                                                     "given.wav", "--json", "--set", limit.given});
+    const ToolResult equivalent = runTool(folder.path(), {"render", "track.wav", "--sidechain", "lead.wav",
+                                                          "-o", "equivalent.wav", "--set", limit.equivalent});
     ASSERT_EQ(given.status, 0) << given.err;
     ASSERT_EQ(equivalent.status, 0) << equivalent.err;
     EXPECT_NE(given.err.find(limit.notice), std::string::npos) << given.err;
@@ -123,9 +127,10 @@ TEST_P(OutOfRangeValues, AreLimitedAsThePluginDoesAndSaidSo)
 
 INSTANTIATE_TEST_SUITE_P(
     Assignments, OutOfRangeValues,
-    testing::Values(LimitCase{"BelowRange", "threshold=-80", "threshold=-80 is outside -60 to 0 dB; limited to -60",
-                              "threshold=-60"},
-                    LimitCase{"AboveRange", "depth=40", "depth=40 is outside 0 to 18 dB; limited to 18", "depth=18"},
+    testing::Values(LimitCase{"BelowRange", "threshold=-80",
+                              "threshold=-80 is outside -60 to 0 dB; limited to -60", "threshold=-60"},
+                    LimitCase{"AboveRange", "depth=40", "depth=40 is outside 0 to 18 dB; limited to 18",
+                              "depth=18"},
                     LimitCase{"SwitchRounded", "mode=0.5", "mode=0.5 is a switch; rounded to 1", "mode=1"}),
     [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
@@ -152,8 +157,8 @@ TEST(OutputFiles, ClippedSamplesAreCountedForIntegerFormats)
     loud.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
     writeAudio(folder / "loud.wav", loud);
     // +6 dB on a 0.9 sine: every sample above 1/1.995 in magnitude clips, about two thirds of them.
-    const ToolResult integer = runTool(
-        folder.path(), {"render", "loud.wav", "-o", "out.wav", "--json", "--set", "output=6", "--set", "depth=0"});
+    const ToolResult integer = runTool(folder.path(), {"render", "loud.wav", "-o", "out.wav", "--json",
+                                                       "--set", "output=6", "--set", "depth=0"});
     ASSERT_EQ(integer.status, 0) << integer.err;
     const auto clipped = json::parse(integer.out).at("clipped_samples").get<int64_t>();
     EXPECT_GT(clipped, static_cast<int64_t>(loud.frames()));
@@ -182,8 +187,8 @@ TEST(Picture, IsAPngBesideTheOutput)
     ScratchFolder folder;
     writeAudio(folder / "track.wav", bassAndTone(48000, 2, 0.5));
     writeAudio(folder / "lead.wav", kickBursts(48000, 2, 0.5));
-    const ToolResult result = runTool(
-        folder.path(), {"render", "track.wav", "--sidechain", "lead.wav", "-o", "out.wav", "--plot", "plot.png"});
+    const ToolResult result = runTool(folder.path(), {"render", "track.wav", "--sidechain", "lead.wav", "-o",
+                                                      "out.wav", "--plot", "plot.png"});
     ASSERT_EQ(result.status, 0) << result.err;
     std::ifstream png(folder / "plot.png", std::ios::binary);
     char signature[8] = {};

@@ -36,8 +36,9 @@ ToolResult runTool(const std::filesystem::path& folder, const std::vector<std::s
     // Captured outside the folder, so the folder holds only what the tool made.
     ScratchFolder capture;
     // Only read by sanitizer builds: third-party caches that live until exit.
-    std::string command = "cd " + shellQuoted(folder.string()) + " && exec env " +
-                          shellQuoted("LSAN_OPTIONS=suppressions=" HOLLOWTAP_LSAN_SUPPRESSIONS ":print_suppressions=0");
+    std::string command =
+        "cd " + shellQuoted(folder.string()) + " && exec env " +
+        shellQuoted("LSAN_OPTIONS=suppressions=" HOLLOWTAP_LSAN_SUPPRESSIONS ":print_suppressions=0");
     for (const std::string& entry : environment)
         command += " " + shellQuoted(entry);
     command += " " + shellQuoted(HOLLOWTAP_EXECUTABLE);

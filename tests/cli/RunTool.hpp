@@ -8,9 +8,9 @@
 namespace clitest {
 
 struct ToolResult {
-    int status = -1;   // exit status
-    std::string out;   // standard output
-    std::string err;   // standard error
+    int status = -1; // exit status
+    std::string out; // standard output
+    std::string err; // standard error
 };
 
 // environment: extra "NAME=value" entries.

@@ -33,7 +33,7 @@ TEST_F(BusTest, ThreeStereoAudioBusesAndNoEventBus)
     EXPECT_EQ(component->getBusCount(kEvent, kOutput), 0);
     for (const Expected& bus : buses) {
         SCOPED_TRACE(bus.name);
-        BusInfo info {};
+        BusInfo info{};
         ASSERT_EQ(component->getBusInfo(kAudio, bus.direction, bus.index, info), kResultOk);
         EXPECT_EQ(ascii(info.name), bus.name);
         EXPECT_EQ(info.busType, bus.type);

@@ -24,7 +24,7 @@ TEST_F(EditorViewTest, ControllerOffersAResizableX11ViewAtTheDefaultSize)
     ASSERT_TRUE(view);
     EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
     EXPECT_EQ(view->canResize(), kResultTrue);
-    ViewRect size {};
+    ViewRect size{};
     ASSERT_EQ(view->getSize(&size), kResultOk);
     EXPECT_EQ(size.getWidth(), 900);
     EXPECT_EQ(size.getHeight(), 650);
@@ -38,7 +38,7 @@ TEST_F(EditorViewTest, AttachesToAHostWindowAndRunsOnTheHostRunLoop)
     // The editor's idle timer lives on the host run loop.
     EXPECT_GE(editor.registeredTimerCount(), 1);
     editor.pump(std::chrono::milliseconds(100));
-    ViewRect size {};
+    ViewRect size{};
     ASSERT_EQ(editor.view()->getSize(&size), kResultOk);
     EXPECT_EQ(size.getWidth(), 900);
     EXPECT_EQ(size.getHeight(), 650);
@@ -62,9 +62,9 @@ TEST_F(EditorViewTest, SizeConstraintKeepsTheAspectAndTheMinimum)
         int width, height, expectedWidth, expectedHeight;
     };
     const Case cases[] = {
-        {900, 650, 900, 650},   {1800, 1300, 1800, 1300}, {1200, 650, 900, 650}, {900, 900, 900, 650},
-        {720, 520, 720, 520},   {700, 500, 720, 520},     {100, 100, 720, 520},  {2000, 400, 720, 520},
-        {1440, 2000, 1440, 1040},
+        {900, 650, 900, 650}, {1800, 1300, 1800, 1300}, {1200, 650, 900, 650},
+        {900, 900, 900, 650}, {720, 520, 720, 520},     {700, 500, 720, 520},
+        {100, 100, 720, 520}, {2000, 400, 720, 520},    {1440, 2000, 1440, 1040},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);

@@ -56,7 +56,7 @@ TEST_F(FactoryTest, OffersTheComponentAndItsController)
     // The fourth word is DPF's; only the role word may differ.
     EXPECT_EQ(word(classes[0].ID(), 3), word(classes[1].ID(), 3));
 
-    TUID controllerId {};
+    TUID controllerId{};
     ASSERT_EQ(plugin->component()->getControllerClassId(controllerId), kResultOk);
     EXPECT_EQ(VST3::UID::fromTUID(controllerId), classes[1].ID());
 }

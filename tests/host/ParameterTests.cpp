@@ -72,7 +72,7 @@ TEST_F(ParameterTest, EachParameterAsTheHostReadsIt)
 {
     for (const ExpectedParameter& expected : kExpected) {
         SCOPED_TRACE(expected.title);
-        ParameterInfo info {};
+        ParameterInfo info{};
         ASSERT_TRUE(plugin->parameterInfo(expected.id, info));
         EXPECT_EQ(ascii(info.title), expected.title);
         EXPECT_EQ(ascii(info.shortTitle), "");
@@ -88,7 +88,7 @@ TEST_F(ParameterTest, EachParameterAsTheHostReadsIt)
         EXPECT_DOUBLE_EQ(plugin->normalizedFromPlain(expected.id, expected.min - 1000.0), 0.0);
         EXPECT_DOUBLE_EQ(plugin->normalizedFromPlain(expected.id, expected.max + 1000.0), 1.0);
     }
-    ParameterInfo info {};
+    ParameterInfo info{};
     plugin->parameterInfo(idOf(tavelin::kOutput), info);
     EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, 0.75);
     plugin->parameterInfo(idOf(tavelin::kKeyGain), info);
@@ -103,8 +103,9 @@ TEST_F(ParameterTest, ContinuousValuesMapLinearly)
         double plain;
     };
     const Case cases[] = {
-        {tavelin::kFrequency, 0.5, 6015.0}, {tavelin::kThreshold, 0.25, -45.0}, {tavelin::kMix, 0.375, 37.5},
-        {tavelin::kOutput, 0.75, 0.0},      {tavelin::kKeyGain, 0.0, -24.0},    {tavelin::kRelease, 1.0, 1500.0},
+        {tavelin::kFrequency, 0.5, 6015.0}, {tavelin::kThreshold, 0.25, -45.0},
+        {tavelin::kMix, 0.375, 37.5},       {tavelin::kOutput, 0.75, 0.0},
+        {tavelin::kKeyGain, 0.0, -24.0},    {tavelin::kRelease, 1.0, 1500.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(tavelin::kParameterTable[c.index].symbol);
@@ -124,11 +125,11 @@ TEST_F(ParameterTest, SwitchValuesSnapOnTheWayIn)
         const char* stored;
     };
     const Case cases[] = {
-        {tavelin::kMonitor, 0.3, "1", "1"},     // 0.6 rounds to 1
-        {tavelin::kMonitor, 0.25, "1", "1"},    // 0.5 rounds away from zero
-        {tavelin::kMonitor, 0.2, "0", "0"},     // 0.4 rounds to 0
+        {tavelin::kMonitor, 0.3, "1", "1"},  // 0.6 rounds to 1
+        {tavelin::kMonitor, 0.25, "1", "1"}, // 0.5 rounds away from zero
+        {tavelin::kMonitor, 0.2, "0", "0"},  // 0.4 rounds to 0
         {tavelin::kMonitor, 0.8, "2", "2"},
-        {tavelin::kBypass, 0.5, "0.000000", "0"},  // the middle is not above the middle
+        {tavelin::kBypass, 0.5, "0.000000", "0"}, // the middle is not above the middle
         {tavelin::kBypass, 0.500001, "1.000000", "1"},
         {tavelin::kSource, 0.49, "0", "0"},
         {tavelin::kSource, 0.5, "1", "1"},
@@ -156,8 +157,9 @@ TEST_F(ParameterTest, SwitchValuesSnapOnTheWayIn)
 
 TEST_F(ParameterTest, ValueTextsWithoutUnits)
 {
-    EXPECT_EQ(plugin->valueText(idOf(tavelin::kFrequency), plugin->controllerValue(idOf(tavelin::kFrequency))),
-              "80.000000");
+    EXPECT_EQ(
+        plugin->valueText(idOf(tavelin::kFrequency), plugin->controllerValue(idOf(tavelin::kFrequency))),
+        "80.000000");
     EXPECT_EQ(plugin->valueText(idOf(tavelin::kSource), 0.0), "0");
     EXPECT_EQ(plugin->valueText(idOf(tavelin::kMonitor), 1.0), "2");
     EXPECT_EQ(plugin->valueText(idOf(tavelin::kOutput), 0.75), "0.000000");

@@ -47,7 +47,8 @@ protected:
     // Renders the scene through the host in blocks of blockSize. beforeBlock(k)
     // runs before block k, for host-side changes.
     template <typename BeforeBlock>
-    Rendered renderThroughHost(const StereoScene& scene, size_t blockSize, bool inPlace, BeforeBlock beforeBlock)
+    Rendered renderThroughHost(const StereoScene& scene, size_t blockSize, bool inPlace,
+                               BeforeBlock beforeBlock)
     {
         Rendered result;
         result.left = scene.mainL;
@@ -113,7 +114,7 @@ protected:
 
     static tavelin::EngineSettings programSettings(uint32_t program)
     {
-        tavelin::EngineSettings settings {};
+        tavelin::EngineSettings settings{};
         std::copy(std::begin(tavelin::kFactoryPrograms[program].values),
                   std::end(tavelin::kFactoryPrograms[program].values), settings.begin());
         return settings;
@@ -134,7 +135,8 @@ TEST_F(ProcessingTest, HostRenderEqualsTheEngineBitForBit)
         ASSERT_EQ(plugin->setupProcessing(kRate, kMaxBlock), kResultOk);
         const Rendered host = renderThroughHost(scene, 512);
         const Rendered direct = renderDirect(scene, kRate, 512, programSettings(program));
-        EXPECT_TRUE(identical(host, direct)) << "first difference at sample " << firstDifference(host, direct);
+        EXPECT_TRUE(identical(host, direct))
+            << "first difference at sample " << firstDifference(host, direct);
         EXPECT_FALSE(host.meterOutsideRange);
     }
 }
@@ -158,12 +160,14 @@ TEST_F(ProcessingTest, BlockSizesAndInPlaceBuffersGiveTheSameOutput)
         size_t blockSize;
         bool inPlace;
     };
-    const Case cases[] = {{1, false}, {15, false}, {16, false}, {4096, false}, {512, true}, {15, true}, {4096, true}};
+    const Case cases[] = {{1, false},  {15, false}, {16, false}, {4096, false},
+                          {512, true}, {15, true},  {4096, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.blockSize << (c.inPlace ? " in place" : ""));
         ASSERT_EQ(plugin->setupProcessing(kRate, kMaxBlock), kResultOk);
         const Rendered other = renderThroughHost(scene, c.blockSize, c.inPlace);
-        EXPECT_TRUE(identical(reference, other)) << "first difference at sample " << firstDifference(reference, other);
+        EXPECT_TRUE(identical(reference, other))
+            << "first difference at sample " << firstDifference(reference, other);
     }
 }
 
@@ -196,7 +200,8 @@ TEST_F(ProcessingTest, ChangeAtTheFirstFrameAppliesToThatBlock)
                                                  if (block == c.appliesFromBlock)
                                                      settings[tavelin::kThreshold] = -50.0f;
                                              });
-        EXPECT_TRUE(identical(host, direct)) << "first difference at sample " << firstDifference(host, direct);
+        EXPECT_TRUE(identical(host, direct))
+            << "first difference at sample " << firstDifference(host, direct);
     }
 }
 
@@ -317,7 +322,8 @@ TEST_F(ProcessingTest, EmptyBlocksChangeNothing)
         float* none[2] = {nullptr, nullptr};
         EXPECT_EQ(plugin->process(nullptr, none, 0), kResultOk);
     });
-    EXPECT_TRUE(identical(reference, withEmpty)) << "first difference at sample " << firstDifference(reference, withEmpty);
+    EXPECT_TRUE(identical(reference, withEmpty))
+        << "first difference at sample " << firstDifference(reference, withEmpty);
 }
 
 } // namespace

@@ -49,9 +49,9 @@ protected:
 TEST_F(ProgramTest, ProgramChangeParameterListsTheSixPrograms)
 {
     EXPECT_EQ(plugin->programParameterId(), kProgramId);
-    ParameterInfo info {};
+    ParameterInfo info{};
     ASSERT_TRUE(plugin->parameterInfo(kProgramId, info));
-    char title[256] {}, shortTitle[256] {};
+    char title[256]{}, shortTitle[256]{};
     UString(info.title, 128).toAscii(title, sizeof(title));
     UString(info.shortTitle, 128).toAscii(shortTitle, sizeof(shortTitle));
     EXPECT_STREQ(title, "Current Program");
@@ -65,8 +65,8 @@ TEST_F(ProgramTest, ProgramChangeParameterListsTheSixPrograms)
         int program;
     };
     // The nearest index to 5n, halves upwards.
-    const Case cases[] = {{0.0, 0}, {0.2, 1}, {0.4, 2}, {0.6, 3}, {0.8, 4}, {1.0, 5},
-                          {0.1, 1}, {0.5, 3}, {0.09, 0}, {0.95, 5}};
+    const Case cases[] = {{0.0, 0}, {0.2, 1}, {0.4, 2}, {0.6, 3},  {0.8, 4},
+                          {1.0, 5}, {0.1, 1}, {0.5, 3}, {0.09, 0}, {0.95, 5}};
     for (const Case& c : cases)
         EXPECT_EQ(plugin->valueText(kProgramId, c.normalized), tavelin::kFactoryPrograms[c.program].name)
             << c.normalized;

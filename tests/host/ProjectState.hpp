@@ -10,8 +10,8 @@
 namespace hollowtap::host::test {
 
 struct ProjectState {
-    std::string program;                                      // empty when absent
-    std::vector<std::pair<std::string, std::string>> values;  // in stored order
+    std::string program;                                     // empty when absent
+    std::vector<std::pair<std::string, std::string>> values; // in stored order
 
     const std::string* find(const std::string& symbol) const
     {

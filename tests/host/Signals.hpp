@@ -30,8 +30,10 @@ inline StereoScene musicScene(double sampleRate, double seconds)
         const double t = static_cast<double>(i) / sampleRate;
         noise = noise * 1664525u + 1013904223u;
         const double hiss = (static_cast<double>(noise >> 8) / 16777216.0 - 0.5) * 0.02;
-        scene.mainL[i] = static_cast<float>(0.4 * std::sin(2 * pi * 80 * t) + 0.2 * std::sin(2 * pi * 1200 * t) + hiss);
-        scene.mainR[i] = static_cast<float>(0.4 * std::sin(2 * pi * 80 * t + 0.3) + 0.2 * std::sin(2 * pi * 900 * t) - hiss);
+        scene.mainL[i] =
+            static_cast<float>(0.4 * std::sin(2 * pi * 80 * t) + 0.2 * std::sin(2 * pi * 1200 * t) + hiss);
+        scene.mainR[i] = static_cast<float>(0.4 * std::sin(2 * pi * 80 * t + 0.3) +
+                                            0.2 * std::sin(2 * pi * 900 * t) - hiss);
         // Bursts of 150 ms every 400 ms: kick-like at 70 Hz.
         const double phase = std::fmod(t, 0.4);
         const double burst = phase < 0.15 ? std::exp(-phase * 20.0) : 0.0;

@@ -108,17 +108,20 @@ TEST_F(StateTest, SavedProjectRestoresInAFreshInstance)
 
 TEST_F(StateTest, UnknownSymbolsAndOutOfRangeValuesAreHarmless)
 {
-    ASSERT_EQ(plugin->loadState(writeProjectState(
-                  "0", {{"no_such_control", "5"}, {"mix", "50"}, {"in_peak", "12"}, {"depth", "99"},
-                        {"monitor", "7"}, {"threshold", "nan"}})),
+    ASSERT_EQ(plugin->loadState(writeProjectState("0", {{"no_such_control", "5"},
+                                                        {"mix", "50"},
+                                                        {"in_peak", "12"},
+                                                        {"depth", "99"},
+                                                        {"monitor", "7"},
+                                                        {"threshold", "nan"}})),
               kResultOk);
     float expected[tavelin::kInputParameterCount];
     std::copy(std::begin(tavelin::kFactoryPrograms[0].values), std::end(tavelin::kFactoryPrograms[0].values),
               expected);
     expected[tavelin::kMix] = 50.0f;
-    expected[tavelin::kDepth] = 18.0f;   // limited to its range
-    expected[tavelin::kMonitor] = 2.0f;  // limited to its range
-    expectProcessorValues(expected);      // NaN leaves threshold at -28
+    expected[tavelin::kDepth] = 18.0f;  // limited to its range
+    expected[tavelin::kMonitor] = 2.0f; // limited to its range
+    expectProcessorValues(expected);    // NaN leaves threshold at -28
     EXPECT_NEAR(plugin->controllerPlain(idOf(tavelin::kMix)), 50.0, 1e-4);
     EXPECT_NEAR(plugin->controllerPlain(idOf(tavelin::kDepth)), 18.0, 1e-4);
     EXPECT_NEAR(plugin->controllerPlain(idOf(tavelin::kMonitor)), 2.0, 1e-4);
@@ -135,7 +138,7 @@ TEST_F(StateTest, GarbageChangesNothingAndBreaksNothing)
         {},
         {'\xfe'},
         {'\0'},
-        std::vector<char>(valid.begin(), valid.begin() + 9),  // inside the first key
+        std::vector<char>(valid.begin(), valid.begin() + 9), // inside the first key
         std::vector<char>(5000, 'x'),
         std::vector<char>(300, '\0'),
         {'_', '_', 'd', 'p', 'f', '\0', '\xff', '\xfe', '\0'},

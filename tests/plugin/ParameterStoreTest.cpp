@@ -29,10 +29,10 @@ struct StoreCase {
 TEST_F(ParameterStore, ValidatesEveryIncomingValue)
 {
     const StoreCase cases[] = {
-        {kMonitor, 1.5f, 2.0f},       {kMonitor, 2.7f, 2.0f},   {kSource, 0.5f, 1.0f},
-        {kSource, 0.49f, 0.0f},       {kFrequency, 5.0f, 30.0f}, {kFrequency, 20000.0f, 12000.0f},
-        {kWidth, 0.3f, 0.3f},         {kThreshold, kNaN, -28.0f}, {kThreshold, -kInf, -28.0f},
-        {kThreshold, kInf, -28.0f},   {kBypass, 0.7f, 1.0f},     {kMix, 37.5f, 37.5f},
+        {kMonitor, 1.5f, 2.0f},     {kMonitor, 2.7f, 2.0f},     {kSource, 0.5f, 1.0f},
+        {kSource, 0.49f, 0.0f},     {kFrequency, 5.0f, 30.0f},  {kFrequency, 20000.0f, 12000.0f},
+        {kWidth, 0.3f, 0.3f},       {kThreshold, kNaN, -28.0f}, {kThreshold, -kInf, -28.0f},
+        {kThreshold, kInf, -28.0f}, {kBypass, 0.7f, 1.0f},      {kMix, 37.5f, 37.5f},
     };
     for (const StoreCase& c : cases) {
         SetUp();

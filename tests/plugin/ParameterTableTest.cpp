@@ -64,22 +64,15 @@ struct ClampCase {
 TEST(ClampParameterValue, LimitsAndRoundsSwitchesHalvesAwayFromZero)
 {
     const ClampCase cases[] = {
-        {kFrequency, 5.0f, 30.0f},
-        {kFrequency, 20000.0f, 12000.0f},
-        {kWidth, 0.3f, 0.3f},
-        {kWidth, 0.1f, 0.3f},
-        {kThreshold, -28.5f, -28.5f},
-        {kMonitor, 1.5f, 2.0f},
-        {kMonitor, 2.7f, 2.0f},
-        {kMonitor, 0.49f, 0.0f},
-        {kSource, 0.5f, 1.0f},
-        {kSource, 0.49f, 0.0f},
-        {kBypass, -3.0f, 0.0f},
-        {kLink, 0.51f, 1.0f},
+        {kFrequency, 5.0f, 30.0f}, {kFrequency, 20000.0f, 12000.0f}, {kWidth, 0.3f, 0.3f},
+        {kWidth, 0.1f, 0.3f},      {kThreshold, -28.5f, -28.5f},     {kMonitor, 1.5f, 2.0f},
+        {kMonitor, 2.7f, 2.0f},    {kMonitor, 0.49f, 0.0f},          {kSource, 0.5f, 1.0f},
+        {kSource, 0.49f, 0.0f},    {kBypass, -3.0f, 0.0f},           {kLink, 0.51f, 1.0f},
         {kOutput, 6.5f, 6.0f},
     };
     for (const ClampCase& c : cases)
-        EXPECT_EQ(clampParameterValue(c.index, c.in), c.out) << kParameterTable[c.index].symbol << " <- " << c.in;
+        EXPECT_EQ(clampParameterValue(c.index, c.in), c.out)
+            << kParameterTable[c.index].symbol << " <- " << c.in;
 }
 
 TEST(FactoryPrograms, EveryValueIsValidAndStoredUnchanged)
@@ -88,7 +81,8 @@ TEST(FactoryPrograms, EveryValueIsValidAndStoredUnchanged)
         SCOPED_TRACE(program.name);
         EXPECT_TRUE(isPlainAscii(program.name));
         for (uint32_t i = 0; i < kInputParameterCount; ++i)
-            EXPECT_EQ(clampParameterValue(i, program.values[i]), program.values[i]) << kParameterTable[i].symbol;
+            EXPECT_EQ(clampParameterValue(i, program.values[i]), program.values[i])
+                << kParameterTable[i].symbol;
     }
 }
 

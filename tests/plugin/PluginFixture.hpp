@@ -18,10 +18,16 @@ struct TavelinPluginTestAccess {
     }
     static void publishMeters(Plugin* p) { static_cast<TavelinPlugin*>(p)->publishMeters(); }
     static void refreshSettings(Plugin* p) { static_cast<TavelinPlugin*>(p)->refreshSettings(); }
-    static void set(Plugin* p, uint32_t i, float v) { static_cast<TavelinPlugin*>(p)->setParameterValue(i, v); }
+    static void set(Plugin* p, uint32_t i, float v)
+    {
+        static_cast<TavelinPlugin*>(p)->setParameterValue(i, v);
+    }
     static float get(Plugin* p, uint32_t i) { return static_cast<TavelinPlugin*>(p)->getParameterValue(i); }
     static void loadProgram(Plugin* p, uint32_t i) { static_cast<TavelinPlugin*>(p)->loadProgram(i); }
-    static void sampleRateChanged(Plugin* p, double r) { static_cast<TavelinPlugin*>(p)->sampleRateChanged(r); }
+    static void sampleRateChanged(Plugin* p, double r)
+    {
+        static_cast<TavelinPlugin*>(p)->sampleRateChanged(r);
+    }
 };
 
 END_NAMESPACE_DISTRHO

@@ -11,9 +11,9 @@ using Programs = PluginFixture;
 TEST_F(Programs, NamesReachDpf)
 {
     ASSERT_EQ(exporter->getProgramCount(), 6u);
-    const char* names[] = {"01 - Kick / 808",       "02 - Voz / instrumental",
+    const char* names[] = {"01 - Kick / 808",           "02 - Voz / instrumental",
                            "03 - Snare / instrumentos", "04 - Bombeo de banda completa",
-                           "05 - Separacion suave", "06 - Inicio neutro"};
+                           "05 - Separacion suave",     "06 - Inicio neutro"};
     for (uint32_t i = 0; i < 6; ++i)
         EXPECT_STREQ(exporter->getProgramName(i).buffer(), names[i]);
 }
@@ -26,7 +26,8 @@ TEST_F(Programs, LoadingSetsAllControlsAndLeavesMeters)
         set(kMonitor, 2.0f);
         loadProgram(p);
         for (uint32_t i = 0; i < kInputParameterCount; ++i)
-            EXPECT_EQ(value(i), kFactoryPrograms[p].values[i]) << "program " << p << " " << kParameterTable[i].symbol;
+            EXPECT_EQ(value(i), kFactoryPrograms[p].values[i])
+                << "program " << p << " " << kParameterTable[i].symbol;
         EXPECT_EQ(value(kReduction), 4.5f);
     }
     loadProgram(3);

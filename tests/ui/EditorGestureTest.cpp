@@ -41,7 +41,7 @@ TEST_F(EditorGesture, CommitIsOneCompleteGestureWithTheClampedValue)
     EXPECT_EQ(model.values()[kOutput], 6.0f);
 
     host.calls.clear();
-    model.commitParameter(kOutput, 6.0f);  // no change still sends the whole gesture
+    model.commitParameter(kOutput, 6.0f); // no change still sends the whole gesture
     EXPECT_EQ(host.calls, completeGesture(kOutput, 6.0f));
 }
 
@@ -54,10 +54,9 @@ TEST_F(EditorGesture, SwitchButtonsFlipTheirParameter)
     };
     // From the defaults: bypass 0, source 0, key_filter 1, link 1, mode 0.
     const Case cases[] = {
-        {770, 130, kBypass, 1},    {1035, 162, kBypass, 0}, {45, 180, kSource, 1},
-        {265, 180, kSource, 0},    {280, 212, kKeyFilter, 0}, {450, 190, kKeyFilter, 1},
-        {465, 200, kLink, 0},      {635, 180, kLink, 1},    {650, 180, kMode, 1},
-        {830, 212, kMode, 0},
+        {770, 130, kBypass, 1},    {1035, 162, kBypass, 0},   {45, 180, kSource, 1}, {265, 180, kSource, 0},
+        {280, 212, kKeyFilter, 0}, {450, 190, kKeyFilter, 1}, {465, 200, kLink, 0},  {635, 180, kLink, 1},
+        {650, 180, kMode, 1},      {830, 212, kMode, 0},
     };
     for (const Case& c : cases) {
         host.calls.clear();
@@ -75,10 +74,10 @@ TEST_F(EditorGesture, PressesInTheButtonRowsBetweenButtonsAreUsedButChangeNothin
     }
     EXPECT_TRUE(host.calls.empty());
 
-    EXPECT_FALSE(model.mousePress(kDragButton, 300, 120));  // above the rows, off every knob
+    EXPECT_FALSE(model.mousePress(kDragButton, 300, 120)); // above the rows, off every knob
     for (auto [x, y] : {std::pair{170.0f, 320.0f}, {300.0f, 140.0f}, {100.0f, 700.0f}})
-        EXPECT_FALSE(model.mousePress(kMiddleButton, x, y));  // DPF's button 2 does nothing
-    EXPECT_FALSE(model.mousePress(kResetButton, 300, 140));   // button 3 in a row: tests knobs only
+        EXPECT_FALSE(model.mousePress(kMiddleButton, x, y)); // DPF's button 2 does nothing
+    EXPECT_FALSE(model.mousePress(kResetButton, 300, 140));  // button 3 in a row: tests knobs only
     EXPECT_TRUE(host.calls.empty());
 }
 
@@ -108,13 +107,13 @@ TEST_F(EditorGesture, ProgramButtonCommitsEveryInputOfTheNextProgram)
     EXPECT_EQ(model.values()[kFrequency], 2400.0f);
     EXPECT_EQ(model.values()[kBypass], 0.0f);
     EXPECT_EQ(model.values()[kMonitor], 0.0f);
-    EXPECT_EQ(model.values()[kInPeak], -12.0f);  // meters are not part of a program
+    EXPECT_EQ(model.values()[kInPeak], -12.0f); // meters are not part of a program
 
     for (int step = 0; step < 4; ++step)
         model.mousePress(kDragButton, 740, 162);
     EXPECT_EQ(model.programIndex(), 5);
     model.mousePress(kDragButton, 400, 140);
-    EXPECT_EQ(model.programIndex(), 0);  // wraps from the last program to the first
+    EXPECT_EQ(model.programIndex(), 0); // wraps from the last program to the first
     EXPECT_EQ(model.values()[kFrequency], 80.0f);
 }
 
@@ -125,13 +124,13 @@ TEST_F(EditorGesture, DragMovesALinearKnobByVerticalDistance)
     EXPECT_EQ(model.dragIndex(), static_cast<int32_t>(kThreshold));
     EXPECT_EQ(host.calls, (std::vector<HostCall>{{HostCall::Begin, kThreshold, 0}}));
 
-    EXPECT_TRUE(model.motion(900, 210));  // 90 up: +1/2, limited to 1; x is ignored
+    EXPECT_TRUE(model.motion(900, 210)); // 90 up: +1/2, limited to 1; x is ignored
     EXPECT_FLOAT_EQ(model.values()[kThreshold], 0.0f);
-    EXPECT_TRUE(model.motion(390, 300));  // back to the press height
+    EXPECT_TRUE(model.motion(390, 300)); // back to the press height
     EXPECT_NEAR(model.values()[kThreshold], -28.0f, 1e-4);
-    EXPECT_TRUE(model.motion(0, 400));  // 100 down: below 0, limited
+    EXPECT_TRUE(model.motion(0, 400)); // 100 down: below 0, limited
     EXPECT_FLOAT_EQ(model.values()[kThreshold], -60.0f);
-    EXPECT_EQ(model.hoverIndex(), -1);  // hover does not follow a drag
+    EXPECT_EQ(model.hoverIndex(), -1); // hover does not follow a drag
 
     EXPECT_TRUE(model.mouseRelease());
     EXPECT_EQ(model.dragIndex(), -1);
@@ -143,8 +142,8 @@ TEST_F(EditorGesture, DragMovesALinearKnobByVerticalDistance)
     EXPECT_EQ(host.calls.back(), (HostCall{HostCall::End, kThreshold, 0}));
 
     host.calls.clear();
-    EXPECT_FALSE(model.mouseRelease());  // nothing under way
-    EXPECT_FALSE(model.motion(390, 300));  // plain motion is never used
+    EXPECT_FALSE(model.mouseRelease());   // nothing under way
+    EXPECT_FALSE(model.motion(390, 300)); // plain motion is never used
     EXPECT_EQ(host.count(HostCall::Set), 0);
 }
 
@@ -164,9 +163,9 @@ TEST_F(EditorGesture, DragOnTheZoneKnobIsLogarithmic)
 
 TEST_F(EditorGesture, ResetInsideADragAndAStrayPressKeepGesturesBalanced)
 {
-    model.mousePress(kDragButton, 390, 290);  // drag threshold
-    EXPECT_TRUE(model.mousePress(kResetButton, 920, 565));  // reset output meanwhile
-    EXPECT_TRUE(model.mousePress(kDragButton, 550, 290));   // a press whose release never came
+    model.mousePress(kDragButton, 390, 290);               // drag threshold
+    EXPECT_TRUE(model.mousePress(kResetButton, 920, 565)); // reset output meanwhile
+    EXPECT_TRUE(model.mousePress(kDragButton, 550, 290));  // a press whose release never came
     EXPECT_EQ(model.dragIndex(), static_cast<int32_t>(kRatio));
     model.mouseRelease();
 
@@ -191,7 +190,7 @@ TEST_F(EditorGesture, ButtonThreeResetsAKnobToItsDefault)
 
 TEST_F(EditorGesture, ScrollStepsTheKnobPositionAsOneGesture)
 {
-    EXPECT_TRUE(model.scroll(920, 430, 1.0f));  // mix at 100: position 1.01 limited to 1
+    EXPECT_TRUE(model.scroll(920, 430, 1.0f)); // mix at 100: position 1.01 limited to 1
     EXPECT_EQ(host.calls, completeGesture(kMix, 100.0f));
 
     host.calls.clear();
@@ -200,14 +199,14 @@ TEST_F(EditorGesture, ScrollStepsTheKnobPositionAsOneGesture)
     EXPECT_NEAR(host.calls[1].value, 99.0f, 1e-4);
 
     host.calls.clear();
-    EXPECT_TRUE(model.scroll(390, 290, 3.0f));  // threshold: 3 % of 60 dB
+    EXPECT_TRUE(model.scroll(390, 290, 3.0f)); // threshold: 3 % of 60 dB
     EXPECT_NEAR(host.calls[1].value, -26.2f, 1e-4);
-    EXPECT_FALSE(model.scroll(300, 140, 1.0f));  // no knob
+    EXPECT_FALSE(model.scroll(300, 140, 1.0f)); // no knob
 }
 
 TEST_F(EditorGesture, ScrollActsDuringADrag)
 {
-    model.mousePress(kDragButton, 920, 430);  // drag mix
+    model.mousePress(kDragButton, 920, 430); // drag mix
     EXPECT_TRUE(model.scroll(920, 565, -1.0f));
     model.mouseRelease();
     EXPECT_EQ(host.count(HostCall::Begin), 2);
@@ -219,7 +218,7 @@ TEST_F(EditorGesture, HoverFollowsKnobsAndTheMonitorSwitchWithOneRepaintPerChang
 {
     EXPECT_FALSE(model.motion(170, 320));
     EXPECT_EQ(model.hoverIndex(), static_cast<int32_t>(kFrequency));
-    EXPECT_FALSE(model.motion(200, 340));  // same knob: no repaint
+    EXPECT_FALSE(model.motion(200, 340)); // same knob: no repaint
     EXPECT_FALSE(model.motion(20, 700));
     EXPECT_EQ(model.hoverIndex(), -1);
     EXPECT_EQ(host.calls, (std::vector<HostCall>(2, {HostCall::Repaint, 0, 0})));
@@ -228,7 +227,7 @@ TEST_F(EditorGesture, HoverFollowsKnobsAndTheMonitorSwitchWithOneRepaintPerChang
     EXPECT_EQ(model.hoverIndex(), static_cast<int32_t>(kKeyGain));
     model.motion(1000, 200);
     EXPECT_EQ(model.hoverIndex(), static_cast<int32_t>(kMonitor));
-    model.motion(700, 200);  // the scope switch has no help of its own
+    model.motion(700, 200); // the scope switch has no help of its own
     EXPECT_EQ(model.hoverIndex(), -1);
     EXPECT_EQ(host.count(HostCall::Set), 0);
 }

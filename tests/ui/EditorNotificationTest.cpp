@@ -36,15 +36,15 @@ TEST_F(EditorNotification, ParameterValuesAreStoredAsTheyCome)
     EXPECT_EQ(model.values()[kReduction], 4.5f);
     EXPECT_EQ(host.calls, kOneRepaint);
 
-    model.parameterChanged(kInPeak, -120.0f);  // below the meter's range, kept
+    model.parameterChanged(kInPeak, -120.0f); // below the meter's range, kept
     EXPECT_EQ(model.values()[kInPeak], -120.0f);
     model.parameterChanged(kMix, 250.0f);
     EXPECT_EQ(model.values()[kMix], 250.0f);
 
     host.calls.clear();
-    model.parameterChanged(kMix, 250.0f);  // an echo repaints again
+    model.parameterChanged(kMix, 250.0f); // an echo repaints again
     EXPECT_EQ(host.calls, kOneRepaint);
-    EXPECT_EQ(host.count(HostCall::Set), 0);  // nothing goes back to the host
+    EXPECT_EQ(host.count(HostCall::Set), 0); // nothing goes back to the host
 }
 
 TEST_F(EditorNotification, ProgramLoadTakesTheInputsAndLeavesTheMeters)
@@ -71,7 +71,7 @@ TEST_F(EditorNotification, HostAutomationDuringADragHoldsUntilTheNextMotion)
     model.mousePress(kDragButton, 170, 320);
     model.parameterChanged(kFrequency, 500.0f);
     EXPECT_EQ(model.values()[kFrequency], 500.0f);
-    model.motion(170, 320);  // back at the press height: the drag's own value
+    model.motion(170, 320); // back at the press height: the drag's own value
     EXPECT_NEAR(model.values()[kFrequency], 80.0f, 1e-3);
     model.mouseRelease();
 }

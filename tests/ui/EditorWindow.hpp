@@ -3,8 +3,8 @@
 // window, pointer gestures through xdotool, and the host's record of edits.
 #pragma once
 
-#include "ParameterTable.hpp"
 #include "Palette.hpp"
+#include "ParameterTable.hpp"
 #include "Vst3Host.hpp"
 
 #include <gtest/gtest.h>

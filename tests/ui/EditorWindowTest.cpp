@@ -81,7 +81,7 @@ protected:
     void expectOneGesture(size_t from, uint32_t index, double plain)
     {
         pumpUntil([&] { return edits().size() >= from + 3; });
-        pump(60);  // anything more would arrive now
+        pump(60); // anything more would arrive now
         const auto e = editsFrom(from);
         ASSERT_EQ(e.size(), 3u) << kParameterTable[index].symbol;
         EXPECT_EQ(e[0].kind, Kind::Begin);
@@ -112,14 +112,14 @@ TEST_F(EditorPanel, OpensAt900By650AndKeepsItsAspectRatio)
 
 TEST_F(EditorPanel, DefaultPanelAtTheOpeningSize)
 {
-    ASSERT_TRUE(shows({790, 140}, kColorButtonLit));  // the first frame is up
+    ASSERT_TRUE(shows({790, 140}, kColorButtonLit)); // the first frame is up
     saveScreenshot("editor-900x650");
     const Frame f = grab();
     EXPECT_TRUE(colorNear(canvasPixel(f, 6, 6), kColorBackground));
     EXPECT_TRUE(colorNear(canvasPixel(f, 30, 400), kColorPanel));
     EXPECT_TRUE(colorNear(canvasPixel(f, 60, 450), kColorZoneBox));
-    EXPECT_TRUE(colorNear(canvasPixel(f, 790, 140), kColorButtonLit));  // ACTIVO
-    EXPECT_TRUE(colorNear(canvasPixel(f, 60, 140), kColorButtonPlain)); // program
+    EXPECT_TRUE(colorNear(canvasPixel(f, 790, 140), kColorButtonLit));   // ACTIVO
+    EXPECT_TRUE(colorNear(canvasPixel(f, 60, 140), kColorButtonPlain));  // program
     EXPECT_TRUE(colorNear(canvasPixel(f, 860, 190), kColorButtonPlain)); // ESCUCHA: NORMAL
 }
 
@@ -170,7 +170,8 @@ TEST_F(EditorPanel, DefaultPanelAtCanvasScale)
     for (float y : {110.0f, 111.0f}) {
         const Rgb c = canvasPixel(f, 500, y);
         EXPECT_TRUE(colorNear(c, {29, 40, 54}, 6)) << "header rule row " << y;
-        EXPECT_TRUE(colorNear(canvasPixel(f, 500, y + 595), {29, 40, 54}, 6)) << "footer rule row " << y + 595;
+        EXPECT_TRUE(colorNear(canvasPixel(f, 500, y + 595), {29, 40, 54}, 6))
+            << "footer rule row " << y + 595;
     }
 }
 
@@ -178,7 +179,7 @@ TEST_F(EditorPanel, DragOnTheZoneKnobIsOneGestureToTheHost)
 {
     const size_t from = edits().size();
     const float startPos = valueToPosition(kFrequency, 80.0f);
-    drag(170, 320, 230);  // 90 canvas units up: half the travel
+    drag(170, 320, 230); // 90 canvas units up: half the travel
     pumpUntil([&] { return edits().size() > from && edits().back().kind == Kind::End; });
 
     const auto e = editsFrom(from);
@@ -203,18 +204,18 @@ TEST_F(EditorPanel, ScrollAndResetAreCompleteGestures)
 {
     const KnobSpec& mix = knobFor(kMix);
     size_t from = edits().size();
-    click(mix.x, mix.y, 4);  // wheel up at 100 %: stays 100
+    click(mix.x, mix.y, 4); // wheel up at 100 %: stays 100
     expectOneGesture(from, kMix, 100.0);
 
     from = edits().size();
-    click(mix.x, mix.y, 5);  // wheel down: one hundredth of the travel
+    click(mix.x, mix.y, 5); // wheel down: one hundredth of the travel
     expectOneGesture(from, kMix, 99.0);
 
     setFromHost(kOutput, -6.0);
-    pump();  // the editor holds -6 before the reset
+    pump(); // the editor holds -6 before the reset
     const KnobSpec& output = knobFor(kOutput);
     from = edits().size();
-    click(output.x, output.y, 2);  // X's middle button is DPF's button 3
+    click(output.x, output.y, 2); // X's middle button is DPF's button 3
     expectOneGesture(from, kOutput, 0.0);
 }
 
@@ -237,7 +238,8 @@ TEST_F(EditorPanel, EverySwitchClickFlipsItsParameterAndItsHighlight)
     }
     resize(1080, 780);
     for (const Case& c : cases)
-        EXPECT_TRUE(shows(buttonPoint(static_cast<int32_t>(c.index)), c.fill)) << kParameterTable[c.index].symbol;
+        EXPECT_TRUE(shows(buttonPoint(static_cast<int32_t>(c.index)), c.fill))
+            << kParameterTable[c.index].symbol;
     // With the link off, the detector knobs show accent arcs.
     EXPECT_TRUE(shows(onArc(knobFor(kKeyFrequency), 150), kColorAccent));
 
@@ -247,7 +249,7 @@ TEST_F(EditorPanel, EverySwitchClickFlipsItsParameterAndItsHighlight)
     click(monitor.x, monitor.y);
     pumpUntil([&] { return edits().size() >= from + 6; });
     ASSERT_EQ(edits().size(), from + 6);
-    EXPECT_EQ(controllerPlain(kMonitor), 0.0);  // 1, 2, back to 0
+    EXPECT_EQ(controllerPlain(kMonitor), 0.0); // 1, 2, back to 0
 }
 
 TEST_F(EditorPanel, ProgramStepsSendEveryInputAsItsOwnGesture)
@@ -271,7 +273,8 @@ TEST_F(EditorPanel, ProgramStepsSendEveryInputAsItsOwnGesture)
         EXPECT_EQ(e[3 * g + 1].id, idOf(index));
     }
     for (uint32_t i = 0; i < kInputParameterCount; ++i)
-        EXPECT_NEAR(controllerPlain(i), kFactoryPrograms[2].values[i], 1e-3 * (1 + std::fabs(kFactoryPrograms[2].values[i])))
+        EXPECT_NEAR(controllerPlain(i), kFactoryPrograms[2].values[i],
+                    1e-3 * (1 + std::fabs(kFactoryPrograms[2].values[i])))
             << kParameterTable[i].symbol;
 }
 
@@ -282,21 +285,21 @@ TEST_F(EditorPanel, HostAutomationAndProgramChoiceAreDrawn)
     const CanvasPoint arcStart = onArc(threshold, 160);
     ASSERT_TRUE(shows(arcStart, kColorAccent));
 
-    setFromHost(kThreshold, -60.0);  // position 0: no value arc
+    setFromHost(kThreshold, -60.0); // position 0: no value arc
     setFromHost(kLink, 0.0);
     EXPECT_TRUE(shows(arcStart, kColorRule));
     EXPECT_TRUE(shows(onArc(knobFor(kKeyFrequency), 150), kColorAccent));
     EXPECT_TRUE(shows(buttonPoint(kLink), kColorButtonPlain));
 
     const Frame before = grab();
-    ASSERT_TRUE(plugin->selectProgram(3));  // full band, unfiltered detector
+    ASSERT_TRUE(plugin->selectProgram(3)); // full band, unfiltered detector
     EXPECT_TRUE(shows(buttonPoint(kMode), kColorButtonPlain));
     const Frame after = grab();
     EXPECT_TRUE(colorNear(canvasPixel(after, buttonPoint(kMode).x, buttonPoint(kMode).y), kColorButtonPlain));
     EXPECT_TRUE(colorNear(canvasPixel(after, buttonPoint(kKeyFilter).x, buttonPoint(kKeyFilter).y),
                           kColorButtonPlain));
     EXPECT_TRUE(colorNear(canvasPixel(after, buttonPoint(kLink).x, buttonPoint(kLink).y), kColorButtonLit));
-    EXPECT_TRUE(colorNear(canvasPixel(after, arcStart.x, arcStart.y), kColorAccent));  // -30 dB
+    EXPECT_TRUE(colorNear(canvasPixel(after, arcStart.x, arcStart.y), kColorAccent)); // -30 dB
     EXPECT_GT(changedPixels(before, after, 45, 130, 695, 32), 20) << "program name";
 }
 

@@ -1,6 +1,6 @@
+#include "KnobMapping.hpp"
 #include "EditorLayout.hpp"
 #include "Emblem.hpp"
-#include "KnobMapping.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ TEST(KnobMapping, LinearAndLogarithmicPositions)
     EXPECT_FLOAT_EQ(valueToPosition(kThreshold, -28.0f), 32.0f / 60.0f);
     EXPECT_NEAR(valueToPosition(kFrequency, 80.0f), std::log(80.0 / 30.0) / std::log(400.0), 1e-6);
     EXPECT_NEAR(valueToPosition(kFrequency, 80.0f), 0.1637, 1e-4);
-    EXPECT_FLOAT_EQ(valueToPosition(kHold, 125.0f), 0.5f);  // hold is linear: its minimum is 0
+    EXPECT_FLOAT_EQ(valueToPosition(kHold, 125.0f), 0.5f); // hold is linear: its minimum is 0
     EXPECT_NEAR(positionToValue(kRelease, 0.5f), std::sqrt(10.0 * 1500.0), 1e-2);
     EXPECT_NEAR(positionToValue(kFrequency, 0.1f) / 30.0f, std::pow(400.0, 0.1), 1e-5);
     // Neither clamps.
@@ -53,7 +53,8 @@ TEST(KnobMapping, EveryKnobRoundTripsAcrossItsTravel)
         }
         EXPECT_FLOAT_EQ(positionToValue(knob.index, 0.0f), kParameterTable[knob.index].min) << knob.caption;
         EXPECT_NEAR(positionToValue(knob.index, 1.0f), kParameterTable[knob.index].max,
-                    1e-5f * kParameterTable[knob.index].max) << knob.caption;
+                    1e-5f * kParameterTable[knob.index].max)
+            << knob.caption;
     }
 }
 
@@ -86,8 +87,8 @@ TEST(KnobMapping, OnlyTheZoneKnobIsLarge)
 
 TEST(KnobMapping, ValueTextsAtTheDefaults)
 {
-    const char* expected[kKnobCount] = {"80", "2.5", "-28", "4.0", "6", "2.0", "25",
-                                        "140", "80", "2.5", "0", "100", "0.0"};
+    const char* expected[kKnobCount] = {"80",  "2.5", "-28", "4.0", "6",   "2.0", "25",
+                                        "140", "80",  "2.5", "0",   "100", "0.0"};
     for (int row = 0; row < kKnobCount; ++row) {
         const int32_t i = kKnobLayout[row].index;
         char buf[40];
@@ -96,7 +97,7 @@ TEST(KnobMapping, ValueTextsAtTheDefaults)
     }
     char small[4];
     formatKnobValue(kFrequency, 12000.0f, small, sizeof(small));
-    EXPECT_STREQ(small, "120");  // cut short, still terminated
+    EXPECT_STREQ(small, "120"); // cut short, still terminated
 }
 
 TEST(KnobHitTest, EnlargedCirclesWithStrictBounds)
@@ -120,7 +121,8 @@ TEST(Layout, EnlargedKnobCirclesNeitherOverlapNorReachTheButtonRows)
         for (int b = a + 1; b < kKnobCount; ++b) {
             const KnobSpec& kb = kKnobLayout[b];
             const float distance = std::hypot(ka.x - kb.x, ka.y - kb.y);
-            EXPECT_GT(distance, ka.radius + kb.radius + 2 * kKnobHitMargin) << ka.caption << " / " << kb.caption;
+            EXPECT_GT(distance, ka.radius + kb.radius + 2 * kKnobHitMargin)
+                << ka.caption << " / " << kb.caption;
         }
     }
 }

@@ -41,7 +41,7 @@ TEST(ButtonFaces, LabelAndHighlightFollowEachSwitch)
     const Case cases[] = {
         {kBypass, 0, "ACTIVO", true},
         {kBypass, 1, "BYPASS / ORIGINAL", false},
-        {kBypass, 0.5f, "ACTIVO", false},  // the middle is neither side
+        {kBypass, 0.5f, "ACTIVO", false}, // the middle is neither side
         {kSource, 0, "FUENTE: SIDECHAIN", true},
         {kSource, 1, "FUENTE: INTERNA", false},
         {kKeyFilter, 1, "DETECTOR: FILTRADO", true},
@@ -91,17 +91,18 @@ TEST(HelpLine, SidechainWarningWhenTheDetectorHearsNothing)
 {
     const std::string warning =
         "Sin senal sidechain audible: revisa el envio externo en tu DAW. No se reduce sin control.";
-    const std::string hint = "Inserta en la pista que cede espacio y envia la pista protagonista al sidechain.";
+    const std::string hint =
+        "Inserta en la pista que cede espacio y envia la pista protagonista al sidechain.";
     Values values;
-    EXPECT_EQ(helpText(values.v, -1), warning);  // fresh editor: source 0, key_peak -90
-    EXPECT_EQ(helpText(values.v, kRatio), warning);  // knobs without text fall back
+    EXPECT_EQ(helpText(values.v, -1), warning);     // fresh editor: source 0, key_peak -90
+    EXPECT_EQ(helpText(values.v, kRatio), warning); // knobs without text fall back
     values.v[kKeyPeak] = -80.0f;
     EXPECT_EQ(helpText(values.v, -1), hint);
     values.v[kKeyPeak] = -80.1f;
     EXPECT_EQ(helpText(values.v, -1), warning);
     values.v[kSource] = 1;
     values.v[kKeyPeak] = -90.0f;
-    EXPECT_EQ(helpText(values.v, -1), hint);  // the track itself drives the detector
+    EXPECT_EQ(helpText(values.v, -1), hint); // the track itself drives the detector
     EXPECT_EQ(helpText(values.v, kHold), hint);
 }
 
@@ -158,15 +159,15 @@ TEST(Meters, FillWidthsAndColours)
         Rgb color;
     };
     const Case cases[] = {
-        {false, 220, -90.0f, 1.0f, kColorAccent},   // silence keeps one unit
+        {false, 220, -90.0f, 1.0f, kColorAccent}, // silence keeps one unit
         {false, 220, -72.0f, 1.0f, kColorAccent},
         {false, 220, -36.0f, 110.0f, kColorAccent}, // half the bar
         {false, 220, 0.0f, 220.0f, kColorAccent},
         {false, 220, 0.1f, 220.0f, kColorMeterHot},
         {false, 220, 24.0f, 220.0f, kColorMeterHot},
         {true, 240, 0.0f, 1.0f, kColorAccent},
-        {true, 240, 6.0f, 80.0f, kColorAccent},     // a third
-        {true, 240, 20.0f, 240.0f, kColorAccent},   // beyond the range: full, never hot
+        {true, 240, 6.0f, 80.0f, kColorAccent},   // a third
+        {true, 240, 20.0f, 240.0f, kColorAccent}, // beyond the range: full, never hot
         {false, 220, std::nanf(""), 1.0f, kColorAccent},
     };
     for (const Case& c : cases) {

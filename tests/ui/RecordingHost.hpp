@@ -9,8 +9,8 @@
 
 struct HostCall {
     enum Kind { Begin, Set, Repaint, End } kind;
-    uint32_t index;  // 0 for Repaint
-    float value;     // only for Set
+    uint32_t index; // 0 for Repaint
+    float value;    // only for Set
 
     bool operator==(const HostCall& o) const
     {
@@ -26,7 +26,10 @@ public:
     {
         calls.push_back({started ? HostCall::Begin : HostCall::End, index, 0.0f});
     }
-    void setParameterValue(uint32_t index, float value) override { calls.push_back({HostCall::Set, index, value}); }
+    void setParameterValue(uint32_t index, float value) override
+    {
+        calls.push_back({HostCall::Set, index, value});
+    }
     void repaint() override { calls.push_back({HostCall::Repaint, 0, 0.0f}); }
 
     int count(HostCall::Kind kind) const
@@ -43,6 +46,8 @@ public:
 // The four calls of one complete gesture that sets `index` to `value`.
 inline std::vector<HostCall> completeGesture(uint32_t index, float value)
 {
-    return {{HostCall::Begin, index, 0}, {HostCall::Set, index, value}, {HostCall::Repaint, 0, 0},
+    return {{HostCall::Begin, index, 0},
+            {HostCall::Set, index, value},
+            {HostCall::Repaint, 0, 0},
             {HostCall::End, index, 0}};
 }

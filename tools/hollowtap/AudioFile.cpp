@@ -154,13 +154,15 @@ AudioFormat outputFormatFor(const std::string& outputPath, AudioFormat trackForm
     struct Container {
         const char* extension;
         int major;
-        int fallbackSubtype;  // when the track's subtype does not fit this container
+        int fallbackSubtype; // when the track's subtype does not fit this container
     };
+    // clang-format off
     static constexpr Container kContainers[] = {
         {"wav", SF_FORMAT_WAV, SF_FORMAT_PCM_24},  {"aif", SF_FORMAT_AIFF, SF_FORMAT_PCM_24},
         {"aiff", SF_FORMAT_AIFF, SF_FORMAT_PCM_24}, {"flac", SF_FORMAT_FLAC, SF_FORMAT_PCM_24},
         {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS},  {"oga", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
     };
+    // clang-format on
     const std::string extension = lowerExtension(outputPath);
     AudioFormat result = trackFormat;
     for (const Container& container : kContainers) {

@@ -11,9 +11,9 @@
 namespace hollowtap {
 
 struct AudioFormat {
-    int sampleRate = 48000;  // Hz
-    int channels = 2;        // 1 or 2
-    int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;  // libsndfile major format | subtype
+    int sampleRate = 48000;                       // Hz
+    int channels = 2;                             // 1 or 2
+    int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT; // libsndfile major format | subtype
 };
 
 // Samples above full scale that an integer subtype cannot hold.

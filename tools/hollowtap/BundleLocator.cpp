@@ -29,8 +29,8 @@ std::string locateBundle(const std::string& explicitPath)
     if (const char* fromEnvironment = std::getenv(kPluginEnvironmentVariable);
         fromEnvironment != nullptr && fromEnvironment[0] != '\0') {
         if (!exists(fromEnvironment))
-            throw CliError(std::string("plug-in \"") + fromEnvironment + "\" (from " + kPluginEnvironmentVariable +
-                           ") does not exist");
+            throw CliError(std::string("plug-in \"") + fromEnvironment + "\" (from " +
+                           kPluginEnvironmentVariable + ") does not exist");
         return fromEnvironment;
     }
 
@@ -43,8 +43,10 @@ std::string locateBundle(const std::string& explicitPath)
             return candidate;
         tried += (tried.empty() ? "\"" : ", \"") + candidate + "\"";
     }
-    throw CliError("no Tavelin-Hollowtap.vst3 plug-in found (tried " + tried + "); build it with "
-                   "`cmake --build build`, or pass --plugin PATH or set " + kPluginEnvironmentVariable);
+    throw CliError("no Tavelin-Hollowtap.vst3 plug-in found (tried " + tried +
+                   "); build it with "
+                   "`cmake --build build`, or pass --plugin PATH or set " +
+                   kPluginEnvironmentVariable);
 }
 
 } // namespace hollowtap

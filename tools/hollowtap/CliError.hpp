@@ -9,8 +9,8 @@ namespace hollowtap {
 
 enum ExitStatus : int {
     kExitOk = 0,
-    kExitFailure = 1,     // bad input, unreadable or unwritable files
-    kExitUsage = 2,       // the command line itself is wrong
+    kExitFailure = 1, // bad input, unreadable or unwritable files
+    kExitUsage = 2,   // the command line itself is wrong
     kExitInterrupted = 130,
 };
 

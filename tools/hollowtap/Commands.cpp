@@ -38,29 +38,31 @@ ControlChoice chooseControls(const Options& options)
     ControlChoice choice;
     if (options.program)
         choice.program = findProgram(*options.program);
-    const bool listenToTrack =
-        options.source == DetectorSource::Track ||
-        (options.source == DetectorSource::Unspecified && !options.sidechainPath);
+    const bool listenToTrack = options.source == DetectorSource::Track ||
+                               (options.source == DetectorSource::Unspecified && !options.sidechainPath);
     if (listenToTrack || options.source == DetectorSource::Sidechain)
         choice.assignments.push_back({kSource, listenToTrack ? 1.0f : 0.0f});
     for (const std::string& text : options.assignments)
         choice.assignments.push_back(parseAssignment(text, choice.notices));
     if (choice.values()[kSource] == 0.0f && !options.sidechainPath)
-        choice.notices.push_back("source=0 without --sidechain: the detector hears silence and nothing is ducked");
+        choice.notices.push_back(
+            "source=0 without --sidechain: the detector hears silence and nothing is ducked");
     return choice;
 }
 
 PlotLabels plotLabels(const RenderReport& report)
 {
     PlotLabels labels;
-    labels.title = baseName(report.trackPath) + (report.sidechainPath ? " ducked by " + baseName(*report.sidechainPath)
-                                                                      : std::string(" ducked by itself"));
+    labels.title =
+        baseName(report.trackPath) + (report.sidechainPath ? " ducked by " + baseName(*report.sidechainPath)
+                                                           : std::string(" ducked by itself"));
     char numbers[96];
     std::snprintf(numbers, sizeof numbers, "largest reduction %.1f dB, over 1 dB for %.0f %% of the time",
                   report.stats.largestReductionDb, duckedPercent(report.stats));
-    labels.subtitle = (report.program ? std::string("Program \"") + kFactoryPrograms[*report.program].name + "\", "
-                                      : std::string("Default settings, ")) +
-                      numbers;
+    labels.subtitle =
+        (report.program ? std::string("Program \"") + kFactoryPrograms[*report.program].name + "\", "
+                        : std::string("Default settings, ")) +
+        numbers;
     return labels;
 }
 
@@ -115,8 +117,9 @@ RenderReport renderFile(const Options& options)
     LevelTrace trace(options.plotPath ? kPlotSlices : 0);
     {
         Progress progress("rendering " + baseName(options.trackPath));
-        report.stats = renderStreams({track, lead.get(), writer}, *backend, options.plotPath ? &trace : nullptr,
-                                     [&](double fraction) { progress.update(fraction); });
+        report.stats =
+            renderStreams({track, lead.get(), writer}, *backend, options.plotPath ? &trace : nullptr,
+                          [&](double fraction) { progress.update(fraction); });
     }
     writer.close();
 
@@ -124,7 +127,8 @@ RenderReport renderFile(const Options& options)
         inputs.push_back(options.outputPath);
         OutputFile plot(*options.plotPath, inputs, options.force);
         writeLevelPlot(plot.temporaryPath(), trace,
-                       static_cast<double>(report.stats.frames) / report.stats.sampleRate, plotLabels(report));
+                       static_cast<double>(report.stats.frames) / report.stats.sampleRate,
+                       plotLabels(report));
         output.commit();
         plot.commit();
     } else {
@@ -147,6 +151,7 @@ int printParameters()
         uint32_t index;
         const char* meaning;
     };
+    // clang-format off
     static constexpr SwitchMeaning kSwitchMeanings[] = {
         {kSource, "0 sidechain, 1 the track itself"},
         {kKeyFilter, "0 full band, 1 band-passed"},
@@ -155,12 +160,14 @@ int printParameters()
         {kBypass, "0 on, 1 bypassed"},
         {kLink, "1 detector band follows the zone, 0 key_frequency/key_width"},
     };
+    // clang-format on
     std::printf("%-14s %-21s %-5s %8s %8s %8s\n", "symbol", "name", "unit", "min", "max", "default");
     for (uint32_t i = 0; i < kParameterCount; ++i) {
         if (i == kInputParameterCount)
             std::printf("\nRead-only meters, which the plug-in reports and --set does not take:\n");
         const ParameterSpec& param = kParameterTable[i];
-        std::printf("%-14s %-21s %-5s %8g %8g %8g", param.symbol, param.name, param.unit, param.min, param.max, param.def);
+        std::printf("%-14s %-21s %-5s %8g %8g %8g", param.symbol, param.name, param.unit, param.min,
+                    param.max, param.def);
         for (const SwitchMeaning& entry : kSwitchMeanings)
             if (entry.index == i)
                 std::printf("  (%s)", entry.meaning);
@@ -223,8 +230,10 @@ int runDemo(const Options& options)
     const RenderReport report = renderFile(render);
 
     // What a listener compares: the kick over the dry track, then over the ducked one.
-    StereoSignal ducked{std::vector<float>(scene.track.left.size()), std::vector<float>(scene.track.left.size())};
-    AudioReader(render.outputPath, "ducked track").read(ducked.left.data(), ducked.right.data(), ducked.left.size());
+    StereoSignal ducked{std::vector<float>(scene.track.left.size()),
+                        std::vector<float>(scene.track.left.size())};
+    AudioReader(render.outputPath, "ducked track")
+        .read(ducked.left.data(), ducked.right.data(), ducked.left.size());
     const auto mixWith = [&](const StereoSignal& track) {
         StereoSignal mix = track;
         for (size_t i = 0; i < mix.left.size(); ++i) {
@@ -239,13 +248,15 @@ int runDemo(const Options& options)
     std::printf("Demo written to %s/\n", folder.c_str());
     std::printf("  lead-kick.wav      the lead: a kick drum, entering at 0:%02.0f\n", scene.kickEntrySeconds);
     std::printf("  track-dry.wav      the track: a bass line and a pad\n");
-    std::printf("  track-ducked.wav   the track through Tavelin Hollowtap, program \"%s\"\n", kFactoryPrograms[0].name);
+    std::printf("  track-ducked.wav   the track through Tavelin Hollowtap, program \"%s\"\n",
+                kFactoryPrograms[0].name);
     std::printf("  mix-dry.wav        kick + dry track\n");
     std::printf("  mix-ducked.wav     kick + ducked track\n");
     std::printf("  ducking.png        levels and gain reduction over time\n");
-    std::printf("Listen to mix-dry.wav, then mix-ducked.wav: from 0:%02.0f the bass dips by up to %.1f dB around "
-                "80 Hz under every kick, so the kick punches through, while the pad above it stays as it was.\n",
-                scene.kickEntrySeconds, report.stats.largestReductionDb);
+    std::printf(
+        "Listen to mix-dry.wav, then mix-ducked.wav: from 0:%02.0f the bass dips by up to %.1f dB around "
+        "80 Hz under every kick, so the kick punches through, while the pad above it stays as it was.\n",
+        scene.kickEntrySeconds, report.stats.largestReductionDb);
     return kExitOk;
 }
 

@@ -10,9 +10,9 @@ namespace hollowtap {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kBeatSeconds = 0.5;  // 120 beats per minute
+constexpr double kBeatSeconds = 0.5; // 120 beats per minute
 constexpr int kBars = 6;
-constexpr int kSilentBars = 2;        // bars before the kick enters
+constexpr int kSilentBars = 2; // bars before the kick enters
 
 // Fundamental frequencies in Hz.
 constexpr double kE2 = 82.41, kG2 = 98.00, kA2 = 110.00, kD2 = 73.42;

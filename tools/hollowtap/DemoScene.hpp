@@ -13,9 +13,9 @@ struct StereoSignal {
 
 struct DemoScene {
     int sampleRate = 48000;
-    double kickEntrySeconds = 0.0;  // when the kick starts
-    StereoSignal lead;              // the kick
-    StereoSignal track;             // bass and pad
+    double kickEntrySeconds = 0.0; // when the kick starts
+    StereoSignal lead;             // the kick
+    StereoSignal track;            // bass and pad
 };
 
 DemoScene synthesiseDemoScene(int sampleRate);

@@ -8,8 +8,7 @@
 
 namespace hollowtap {
 
-template <typename T>
-class HandOff {
+template <typename T> class HandOff {
 public:
     void push(T* item)
     {

@@ -36,7 +36,8 @@ long LeadStream::supplyInput(void* self, float** data)
     auto& stream = *static_cast<LeadStream*>(self);
     stream.fInputLeft.resize(kInputChunkFrames);
     stream.fInputRight.resize(kInputChunkFrames);
-    const size_t got = stream.fReader->read(stream.fInputLeft.data(), stream.fInputRight.data(), kInputChunkFrames);
+    const size_t got =
+        stream.fReader->read(stream.fInputLeft.data(), stream.fInputRight.data(), kInputChunkFrames);
     stream.fInputInterleaved.resize(2 * got);
     for (size_t i = 0; i < got; ++i) {
         stream.fInputInterleaved[2 * i] = stream.fInputLeft[i];

@@ -30,7 +30,7 @@ private:
 
     std::unique_ptr<AudioReader> fReader;
     SRC_STATE* fResampler = nullptr;
-    double fRatio = 1.0;  // output frames per input frame
+    double fRatio = 1.0; // output frames per input frame
     bool fEnded = false;
     std::vector<float> fInputLeft, fInputRight, fInputInterleaved, fOutputInterleaved;
 };

@@ -77,7 +77,9 @@ void drawText(cairo_t* cr, const std::string& text, double x, double y, double s
     cairo_set_font_size(cr, size);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, text.c_str(), &extents);
-    const double shift = align == Align::Left ? 0.0 : align == Align::Centre ? extents.x_advance / 2 : extents.x_advance;
+    const double shift = align == Align::Left     ? 0.0
+                         : align == Align::Centre ? extents.x_advance / 2
+                                                  : extents.x_advance;
     setColour(cr, colour);
     cairo_move_to(cr, x - shift, y);
     cairo_show_text(cr, text.c_str());
@@ -175,7 +177,8 @@ void fillPanel(cairo_t* cr, const Rect& panel)
 
 } // namespace
 
-void writeLevelPlot(const std::string& path, const LevelTrace& trace, double seconds, const PlotLabels& labels)
+void writeLevelPlot(const std::string& path, const LevelTrace& trace, double seconds,
+                    const PlotLabels& labels)
 {
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight), &cairo_surface_destroy);
     Context context(cairo_create(surface.get()), &cairo_destroy);
@@ -216,11 +219,14 @@ void writeLevelPlot(const std::string& path, const LevelTrace& trace, double sec
                               ? 0.0f
                               : *std::max_element(trace.reductionDb.begin(), trace.reductionDb.end());
     const double reductionStep = largest > 12.0f ? 6.0 : 3.0;
-    const double reductionRange = std::max(reductionStep * 2, std::ceil(largest / reductionStep) * reductionStep);
+    const double reductionRange =
+        std::max(reductionStep * 2, std::ceil(largest / reductionStep) * reductionStep);
     fillPanel(cr, kReductionPanel);
     drawDbAxis(cr, kReductionPanel, 0.0, -reductionRange, reductionStep);
     drawTimeGrid(cr, kReductionPanel, seconds, timeStep, true);
-    const auto reductionY = [&](float db) { return kReductionPanel.y + db / reductionRange * kReductionPanel.h; };
+    const auto reductionY = [&](float db) {
+        return kReductionPanel.y + db / reductionRange * kReductionPanel.h;
+    };
     // The largest reading of each slice, and in front of it the average: on a
     // long file a slice spans several cuts, and the two together show how deep
     // and how long they are.
@@ -250,8 +256,8 @@ void writeLevelPlot(const std::string& path, const LevelTrace& trace, double sec
     cairo_fill(cr);
     drawText(cr, "largest", kLeft + kPlotWidth - 130, legendY, 14.0, kText);
     drawVerticalLabel(cr, "Gain reduction (dB)", 40, kReductionPanel.y + kReductionPanel.h / 2);
-    drawText(cr, "Time (s)", kReductionPanel.x + kReductionPanel.w / 2, kReductionPanel.y + kReductionPanel.h + 48,
-             15.0, kText, Align::Centre);
+    drawText(cr, "Time (s)", kReductionPanel.x + kReductionPanel.w / 2,
+             kReductionPanel.y + kReductionPanel.h + 48, 15.0, kText, Align::Centre);
 
     cairo_surface_flush(surface.get());
     if (cairo_surface_write_to_png(surface.get(), path.c_str()) != CAIRO_STATUS_SUCCESS)

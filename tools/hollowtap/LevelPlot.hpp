@@ -12,11 +12,12 @@ namespace hollowtap {
 constexpr size_t kPlotSlices = 1080;
 
 struct PlotLabels {
-    std::string title;     // e.g. "bass.wav ducked by kick.wav"
-    std::string subtitle;  // e.g. the program and the largest reduction
+    std::string title;    // e.g. "bass.wav ducked by kick.wav"
+    std::string subtitle; // e.g. the program and the largest reduction
 };
 
 // Writes the PNG at `path`. Throws CliError if cairo cannot.
-void writeLevelPlot(const std::string& path, const LevelTrace& trace, double seconds, const PlotLabels& labels);
+void writeLevelPlot(const std::string& path, const LevelTrace& trace, double seconds,
+                    const PlotLabels& labels);
 
 } // namespace hollowtap

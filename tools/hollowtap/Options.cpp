@@ -11,7 +11,8 @@ const char* const kUsage =
     "      Ducks TRACK whenever LEAD rises above the threshold, through the Tavelin Hollowtap plug-in.\n"
     "      Without --sidechain the detector listens to TRACK itself. OUT keeps TRACK's format unless\n"
     "      its extension names another (.wav .aiff .flac .ogg); an existing OUT needs --force.\n"
-    "  hollowtap demo [DIR]        synthesise a kick, bass and pad scene and duck it (default DIR: hollowtap-demo)\n"
+    "  hollowtap demo [DIR]        synthesise a kick, bass and pad scene and duck it (default DIR: "
+    "hollowtap-demo)\n"
     "  hollowtap params            list the parameters that --set takes\n"
     "  hollowtap programs          list the six factory programs\n"
     "The plug-in is found through --plugin PATH, $HOLLOWTAP_PLUGIN, this build, or ~/.vst3.\n";
@@ -95,7 +96,8 @@ void parseDemo(Cursor& cursor, Options& options)
         const std::string arg = cursor.args[cursor.next++];
         if (arg == "--plugin" || arg.rfind("--plugin=", 0) == 0) {
             const bool hasInline = arg.size() > 8;
-            options.pluginPath = cursor.valueOf("--plugin", hasInline ? arg.substr(9) : std::string(), hasInline);
+            options.pluginPath =
+                cursor.valueOf("--plugin", hasInline ? arg.substr(9) : std::string(), hasInline);
         } else if (arg.size() >= 2 && arg[0] == '-') {
             throw usageError("unknown option \"" + arg + "\" for demo");
         } else if (haveFolder) {

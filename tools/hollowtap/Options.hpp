@@ -14,14 +14,14 @@ enum class DetectorSource { Unspecified, Sidechain, Track };
 
 struct Options {
     Command command = Command::Help;
-    std::string pluginPath;  // --plugin, empty when not given
+    std::string pluginPath; // --plugin, empty when not given
 
     // render
     std::string trackPath;
     std::optional<std::string> sidechainPath;
     std::string outputPath;
     std::optional<std::string> program;
-    std::vector<std::string> assignments;  // --set SYMBOL=VALUE, in order
+    std::vector<std::string> assignments; // --set SYMBOL=VALUE, in order
     DetectorSource source = DetectorSource::Unspecified;
     std::optional<std::string> plotPath;
     bool json = false;

@@ -24,16 +24,22 @@ public:
 
     std::string description() const override { return fBundlePath; }
 
-    void chooseProgram(uint32_t index) override { fPlugin->selectProgram(static_cast<Steinberg::int32>(index)); }
+    void chooseProgram(uint32_t index) override
+    {
+        fPlugin->selectProgram(static_cast<Steinberg::int32>(index));
+    }
 
-    void setControl(uint32_t index, float value) override { fPlugin->setPlain(kParameterIdOffset + index, value); }
+    void setControl(uint32_t index, float value) override
+    {
+        fPlugin->setPlain(kParameterIdOffset + index, value);
+    }
 
     void start(double sampleRate, uint32_t maxFrames) override
     {
         const auto blockSize = static_cast<Steinberg::int32>(maxFrames);
         if (fPlugin->setSidechainActive(true) != Steinberg::kResultOk ||
-            fPlugin->setupProcessing(sampleRate, blockSize, Steinberg::Vst::kSample32, Steinberg::Vst::kOffline) !=
-                Steinberg::kResultOk ||
+            fPlugin->setupProcessing(sampleRate, blockSize, Steinberg::Vst::kSample32,
+                                     Steinberg::Vst::kOffline) != Steinberg::kResultOk ||
             fPlugin->start() != Steinberg::kResultOk)
             throw CliError("the plug-in \"" + fBundlePath + "\" refused to start at " +
                            std::to_string(static_cast<long>(sampleRate)) + " Hz");

@@ -13,7 +13,9 @@ constexpr auto kRedrawPeriod = std::chrono::milliseconds(100);
 constexpr int kBarWidth = 30;
 } // namespace
 
-Progress::Progress(std::string label) : fLabel(std::move(label)), fEnabled(::isatty(STDERR_FILENO) == 1) {}
+Progress::Progress(std::string label) : fLabel(std::move(label)), fEnabled(::isatty(STDERR_FILENO) == 1)
+{
+}
 
 Progress::~Progress()
 {
@@ -36,8 +38,8 @@ void Progress::update(double fraction)
         bar[i] = i < filled ? '#' : '.';
     bar[kBarWidth] = '\0';
     const double elapsed = std::chrono::duration<double>(now - fStarted).count();
-    std::fprintf(stderr, "\r\033[K%s [%s] %3d%%  %.1f s", fLabel.c_str(), bar, static_cast<int>(fraction * 100.0),
-                 elapsed);
+    std::fprintf(stderr, "\r\033[K%s [%s] %3d%%  %.1f s", fLabel.c_str(), bar,
+                 static_cast<int>(fraction * 100.0), elapsed);
     std::fflush(stderr);
     fDrawn = true;
 }

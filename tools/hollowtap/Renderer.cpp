@@ -56,8 +56,10 @@ void traceBlock(LevelTrace& trace, int64_t totalFrames, int64_t start, const flo
         const int64_t frame = start + static_cast<int64_t>(done);
         const size_t slice = std::min(slices - 1, static_cast<size_t>(frame * static_cast<int64_t>(slices) /
                                                                       std::max<int64_t>(totalFrames, 1)));
-        const int64_t sliceEnd = (static_cast<int64_t>(slice) + 1) * totalFrames / static_cast<int64_t>(slices);
-        const size_t count = std::min(frames - done, static_cast<size_t>(std::max<int64_t>(sliceEnd - frame, 1)));
+        const int64_t sliceEnd =
+            (static_cast<int64_t>(slice) + 1) * totalFrames / static_cast<int64_t>(slices);
+        const size_t count =
+            std::min(frames - done, static_cast<size_t>(std::max<int64_t>(sliceEnd - frame, 1)));
         for (int ch = 0; ch < 2; ++ch) {
             trace.trackPeak[slice] = peakOf(track[ch] + done, count, trace.trackPeak[slice]);
             trace.leadPeak[slice] = peakOf(lead[ch] + done, count, trace.leadPeak[slice]);
@@ -71,7 +73,8 @@ void traceBlock(LevelTrace& trace, int64_t totalFrames, int64_t start, const flo
 }
 
 // The plug-in's part of a chunk, in blocks of kBlockFrames, reading the meter after each.
-void processChunk(Chunk& chunk, RenderBackend& backend, RenderStats& stats, LevelTrace* trace, int64_t totalFrames)
+void processChunk(Chunk& chunk, RenderBackend& backend, RenderStats& stats, LevelTrace* trace,
+                  int64_t totalFrames)
 {
     for (size_t offset = 0; offset < chunk.frames; offset += kBlockFrames) {
         const auto frames = static_cast<uint32_t>(std::min<size_t>(kBlockFrames, chunk.frames - offset));
@@ -84,8 +87,8 @@ void processChunk(Chunk& chunk, RenderBackend& backend, RenderStats& stats, Leve
         stats.largestReductionDb = std::max(stats.largestReductionDb, reduction);
         stats.duckedFrames += reduction > kDuckedDb ? frames : 0;
         if (trace != nullptr)
-            traceBlock(*trace, totalFrames, stats.frames + static_cast<int64_t>(offset), inputs, inputs + 2, outputs,
-                       frames, reduction);
+            traceBlock(*trace, totalFrames, stats.frames + static_cast<int64_t>(offset), inputs, inputs + 2,
+                       outputs, frames, reduction);
     }
 }
 
@@ -166,8 +169,9 @@ RenderStats renderStreams(RenderStreams streams, RenderBackend& backend, LevelTr
             stats.frames += static_cast<int64_t>(chunk->frames);
             processed.push(chunk);
             if (progress)
-                progress(totalFrames > 0 ? static_cast<double>(stats.frames) / static_cast<double>(totalFrames)
-                                         : 1.0);
+                progress(totalFrames > 0
+                             ? static_cast<double>(stats.frames) / static_cast<double>(totalFrames)
+                             : 1.0);
         }
     } catch (...) {
         stopping = true;

@@ -71,8 +71,8 @@ ControlValues ControlChoice::values() const
 {
     ControlValues result{};
     for (uint32_t i = 0; i < kInputParameterCount; ++i)
-        result[i] = program ? clampParameterValue(i, kFactoryPrograms[*program].values[i])
-                            : kParameterTable[i].def;
+        result[i] =
+            program ? clampParameterValue(i, kFactoryPrograms[*program].values[i]) : kParameterTable[i].def;
     for (const ParameterAssignment& assignment : assignments)
         result[assignment.index] = assignment.value;
     return result;

@@ -16,13 +16,13 @@ using ControlValues = std::array<float, tavelin::kInputParameterCount>;
 
 struct ParameterAssignment {
     uint32_t index;
-    float value;  // as limited and rounded by the plug-in's rules
+    float value; // as limited and rounded by the plug-in's rules
 };
 
 struct ControlChoice {
-    std::optional<uint32_t> program;           // index into kFactoryPrograms
-    std::vector<ParameterAssignment> assignments;  // in command-line order
-    std::vector<std::string> notices;          // one line per value that was limited or rounded
+    std::optional<uint32_t> program;              // index into kFactoryPrograms
+    std::vector<ParameterAssignment> assignments; // in command-line order
+    std::vector<std::string> notices;             // one line per value that was limited or rounded
 
     // What the plug-in holds after the program (or the defaults) and every assignment.
     ControlValues values() const;

@@ -29,7 +29,8 @@ nlohmann::json dbfsJson(float peak)
     return peak > 0.0f ? nlohmann::json(std::round(peakDbfs(peak) * 100.0) / 100.0) : nlohmann::json(nullptr);
 }
 
-// A single-precision value as its shortest decimal, not the double nearest to it (1.6, not 1.600000023841858).
+// A single-precision value as its shortest decimal, not the double nearest to it (1.6,
+// not 1.600000023841858).
 double shortest(float value)
 {
     char text[32];
@@ -53,28 +54,31 @@ std::string line(const std::string& label, const std::string& value)
 
 double duckedPercent(const RenderStats& stats) noexcept
 {
-    return stats.frames > 0 ? 100.0 * static_cast<double>(stats.duckedFrames) / static_cast<double>(stats.frames)
-                            : 0.0;
+    return stats.frames > 0
+               ? 100.0 * static_cast<double>(stats.duckedFrames) / static_cast<double>(stats.frames)
+               : 0.0;
 }
 
 double peakDbfs(float peak) noexcept
 {
-    return peak > 0.0f ? 20.0 * std::log10(static_cast<double>(peak)) : -std::numeric_limits<double>::infinity();
+    return peak > 0.0f ? 20.0 * std::log10(static_cast<double>(peak))
+                       : -std::numeric_limits<double>::infinity();
 }
 
 std::string summaryText(const RenderReport& report)
 {
     const RenderStats& stats = report.stats;
     std::string text = "Rendered \"" + report.trackPath + "\" (" + format("%.2f s, ", seconds(stats)) +
-                       std::to_string(stats.sampleRate) + " Hz, " + (report.channels == 1 ? "mono" : "stereo") +
-                       ")";
+                       std::to_string(stats.sampleRate) + " Hz, " +
+                       (report.channels == 1 ? "mono" : "stereo") + ")";
     text += report.program ? std::string(" with program \"") + kFactoryPrograms[*report.program].name + "\"\n"
                            : std::string(" with the default settings\n");
     if (report.sidechainPath)
-        text += line("detector", "sidechain \"" + *report.sidechainPath + "\"" +
-                                     (report.leadSampleRate ? " (resampled from " +
-                                                                  std::to_string(*report.leadSampleRate) + " Hz)"
-                                                            : std::string()));
+        text +=
+            line("detector", "sidechain \"" + *report.sidechainPath + "\"" +
+                                 (report.leadSampleRate
+                                      ? " (resampled from " + std::to_string(*report.leadSampleRate) + " Hz)"
+                                      : std::string()));
     else
         text += line("detector", "the track itself");
     text += line("largest reduction", format("%.1f dB", stats.largestReductionDb));

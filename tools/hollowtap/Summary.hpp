@@ -18,9 +18,9 @@ struct RenderReport {
     std::string pluginPath;
     std::optional<uint32_t> program;
     ControlValues controls{};
-    int channels = 2;                 // of the track and the output
-    std::optional<int> leadSampleRate;  // set when the lead was resampled from it
-    bool integerOutput = true;        // clipping only matters for integer formats
+    int channels = 2;                  // of the track and the output
+    std::optional<int> leadSampleRate; // set when the lead was resampled from it
+    bool integerOutput = true;         // clipping only matters for integer formats
     RenderStats stats;
 };
 

@@ -24,7 +24,7 @@ public:
     std::vector<EditEvent> edits;
     std::vector<Steinberg::int32> restartFlags;
 
-    ComponentHandler() { FUNKNOWN_CTOR }
+    ComponentHandler(){FUNKNOWN_CTOR}
 
     Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
     Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id,
@@ -32,8 +32,7 @@ public:
     Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
     Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
 
-    virtual ~ComponentHandler() { FUNKNOWN_DTOR }
-    DECLARE_FUNKNOWN_METHODS
+    virtual ~ComponentHandler(){FUNKNOWN_DTOR} DECLARE_FUNKNOWN_METHODS
 };
 
 } // namespace hollowtap::host

@@ -66,7 +66,8 @@ public:
 
     tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override
     {
-        auto it = std::remove_if(watches.begin(), watches.end(), [&](const Watch& w) { return w.handler == handler; });
+        auto it = std::remove_if(watches.begin(), watches.end(),
+                                 [&](const Watch& w) { return w.handler == handler; });
         const bool found = it != watches.end();
         std::vector<Watch> removed(it, watches.end());
         watches.erase(it, watches.end());
@@ -75,7 +76,8 @@ public:
         return found ? kResultTrue : kInvalidArgument;
     }
 
-    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler,
+                                     Linux::TimerInterval milliseconds) override
     {
         if (handler == nullptr)
             return kInvalidArgument;
@@ -87,7 +89,8 @@ public:
 
     tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override
     {
-        auto it = std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.handler == handler; });
+        auto it = std::remove_if(timers.begin(), timers.end(),
+                                 [&](const Timer& t) { return t.handler == handler; });
         const bool found = it != timers.end();
         std::vector<Timer> removed(it, timers.end());
         timers.erase(it, timers.end());
@@ -154,11 +157,13 @@ public:
 private:
     bool isWatched(Linux::IEventHandler* handler) const
     {
-        return std::any_of(watches.begin(), watches.end(), [&](const Watch& w) { return w.handler == handler; });
+        return std::any_of(watches.begin(), watches.end(),
+                           [&](const Watch& w) { return w.handler == handler; });
     }
     bool isTimer(Linux::ITimerHandler* handler) const
     {
-        return std::any_of(timers.begin(), timers.end(), [&](const Timer& t) { return t.handler == handler; });
+        return std::any_of(timers.begin(), timers.end(),
+                           [&](const Timer& t) { return t.handler == handler; });
     }
     // The parent window's events matter to nobody here, but must not pile up.
     void drainOwnEvents()
@@ -171,10 +176,12 @@ private:
         }
     }
 
-    std::atomic<uint32> fRefCount {1};
+    std::atomic<uint32> fRefCount{1};
 };
 
-EditorHost::EditorHost(PluginInstance& instance) : fInstance(instance) {}
+EditorHost::EditorHost(PluginInstance& instance) : fInstance(instance)
+{
+}
 
 EditorHost::~EditorHost()
 {
@@ -204,7 +211,7 @@ bool EditorHost::open(std::string& error)
         return false;
     }
 
-    ViewRect size {};
+    ViewRect size{};
     fView->getSize(&size);
     fWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
                                   static_cast<unsigned>(std::max(1, size.getWidth())),
@@ -270,7 +277,8 @@ ViewRect EditorHost::resizeFromHost(int width, int height)
     if (fView->canResize() == kResultTrue)
         fView->checkSizeConstraint(&rect);
     if (fDisplay != nullptr && fWindow != 0) {
-        XResizeWindow(static_cast<Display*>(fDisplay), fWindow, static_cast<unsigned>(std::max(1, rect.getWidth())),
+        XResizeWindow(static_cast<Display*>(fDisplay), fWindow,
+                      static_cast<unsigned>(std::max(1, rect.getWidth())),
                       static_cast<unsigned>(std::max(1, rect.getHeight())));
         XFlush(static_cast<Display*>(fDisplay));
     }

@@ -26,9 +26,10 @@ bool PluginInstance::connect(std::string& error)
     const VST3::Hosting::PluginFactory& factory = fModule->factory();
 
     const auto classes = factory.classInfos();
-    const auto effect = std::find_if(classes.begin(), classes.end(), [](const VST3::Hosting::ClassInfo& info) {
-        return info.category() == kVstAudioEffectClass;
-    });
+    const auto effect =
+        std::find_if(classes.begin(), classes.end(), [](const VST3::Hosting::ClassInfo& info) {
+            return info.category() == kVstAudioEffectClass;
+        });
     if (effect == classes.end()) {
         error = "the factory offers no audio effect class";
         return false;
@@ -51,7 +52,7 @@ bool PluginInstance::connect(std::string& error)
         return false;
     }
 
-    TUID controllerId {};
+    TUID controllerId{};
     if (fComponent->getControllerClassId(controllerId) == kResultOk)
         fController = factory.createInstance<IEditController>(VST3::UID::fromTUID(controllerId));
     if (fController) {
@@ -100,7 +101,7 @@ bool PluginInstance::connect(std::string& error)
 
     const int32 count = fController->getParameterCount();
     for (int32 i = 0; i < count; ++i) {
-        ParameterInfo info {};
+        ParameterInfo info{};
         if (fController->getParameterInfo(i, info) != kResultOk)
             continue;
         fHostValues[info.id] = fController->getParamNormalized(info.id);
@@ -158,7 +159,7 @@ std::vector<ParameterInfo> PluginInstance::parameterInfos() const
 {
     std::vector<ParameterInfo> infos;
     for (int32 i = 0, count = fController->getParameterCount(); i < count; ++i) {
-        ParameterInfo info {};
+        ParameterInfo info{};
         if (fController->getParameterInfo(i, info) == kResultOk)
             infos.push_back(info);
     }
@@ -177,10 +178,10 @@ double PluginInstance::plainFromNormalized(ParamID id, double normalized) const
 
 std::string PluginInstance::valueText(ParamID id, double normalized) const
 {
-    String128 text {};
+    String128 text{};
     if (fController->getParamStringByValue(id, normalized, text) != kResultOk)
         return {};
-    char utf8[256] {};
+    char utf8[256]{};
     UString(text, 128).toAscii(utf8, sizeof(utf8));
     return utf8;
 }
@@ -239,13 +240,14 @@ void PluginInstance::resendControllerValues()
 
 // --- Audio ---
 
-tresult PluginInstance::setupProcessing(double sampleRate, int32 maxBlockSize, int32 sampleSize, int32 processMode)
+tresult PluginInstance::setupProcessing(double sampleRate, int32 maxBlockSize, int32 sampleSize,
+                                        int32 processMode)
 {
     const bool wasStarted = fStarted;
     const bool wasActive = fActive;
     stop();
 
-    ProcessSetup setup {processMode, sampleSize, maxBlockSize, sampleRate};
+    ProcessSetup setup{processMode, sampleSize, maxBlockSize, sampleRate};
     const tresult result = fProcessor->setupProcessing(setup);
     if (result == kResultOk) {
         fSampleSize = sampleSize;
@@ -314,8 +316,9 @@ tresult PluginInstance::process(const float* const* inputs, float* const* output
     outputBus.channelBuffers32 = mainOut;
 
     fInputChanges.clearQueue();
-    std::stable_sort(fPending.begin(), fPending.end(),
-                     [](const PendingChange& a, const PendingChange& b) { return a.sampleOffset < b.sampleOffset; });
+    std::stable_sort(fPending.begin(), fPending.end(), [](const PendingChange& a, const PendingChange& b) {
+        return a.sampleOffset < b.sampleOffset;
+    });
     for (const PendingChange& change : fPending) {
         int32 index = 0;
         if (IParamValueQueue* queue = fInputChanges.addParameterData(change.id, index))

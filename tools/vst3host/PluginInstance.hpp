@@ -35,8 +35,7 @@ class PluginInstance {
 public:
     // Creates the first audio-effect class of the module's factory. Returns null
     // and fills error when the plug-in cannot be created or connected.
-    static std::unique_ptr<PluginInstance> create(std::shared_ptr<PluginModule> module,
-                                                  std::string& error);
+    static std::unique_ptr<PluginInstance> create(std::shared_ptr<PluginModule> module, std::string& error);
     ~PluginInstance();
     PluginInstance(const PluginInstance&) = delete;
     PluginInstance& operator=(const PluginInstance&) = delete;
