@@ -5,6 +5,9 @@
 #include <poll.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 using namespace Steinberg;
 
@@ -183,6 +186,24 @@ EditorHost::EditorHost(PluginInstance& instance) : fInstance(instance)
 {
 }
 
+namespace {
+
+// A busy X server (a software renderer drawing for another client) can refuse
+// a connection for a moment; a display that is really absent fails every try.
+Display* openDisplay()
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        return nullptr;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr))
+            return display;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nullptr;
+}
+
+} // namespace
+
 EditorHost::~EditorHost()
 {
     close();
@@ -192,7 +213,7 @@ bool EditorHost::open(std::string& error)
 {
     if (fAttached)
         return true;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openDisplay();
     if (display == nullptr) {
         error = "no X display (is DISPLAY set?)";
         return false;
