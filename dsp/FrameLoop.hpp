@@ -10,6 +10,7 @@
 #include "BlockConstants.hpp"
 #include "CoefficientCache.hpp"
 #include "Decibels.hpp"
+#include "FullBandGain.hpp"
 #include "DuckingEngine.hpp"
 #include "GainComputer.hpp"
 #include "InputSamples.hpp"
@@ -199,10 +200,10 @@ private:
             // G matters only while the full band is faded in at all.
             const float reductionSingle = static_cast<float>(reduction);
             if (reductionSingle != lastReductionDb && (blend == CutBlend::FullBand || fullBand[0] != 0.0)) {
-                fullBandGain = dbToGain(-reductionSingle);
+                lastGain = fullBandGain(reductionSingle);
                 lastReductionDb = reductionSingle;
             }
-            const double G = fullBandGain;
+            const double G = lastGain;
             p = blend == CutBlend::FullBand ? y + (x * G - y) : y + fullBand * (x * G - y);
         }
         StereoSample out;
@@ -247,7 +248,7 @@ private:
     StereoSample outMax{};
     double reductionMax = 0.0;
     float lastReductionDb = 0.0f; // the full-band gain is reused while this is unchanged
-    float fullBandGain = 1.0f;
+    float lastGain = 1.0f; // full-band gain of lastReductionDb
 };
 
 } // namespace tavelin
