@@ -229,7 +229,7 @@ private:
     DuckingEngine& e;
     CoefficientCache& fKeyCoefficients;
     CoefficientCache& fCutCoefficients;
-    const BlockConstants& c;
+    const BlockConstants c; // a copy: the output stores cannot touch it
     const InputReader fInput;
     float* const fOutLeft;
     float* const fOutRight;

@@ -6,6 +6,10 @@
 
 #include "StereoSample.hpp"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace tavelin {
 
 enum InputChannel : uint32_t { kMainLeft = 0, kMainRight, kSideLeft, kSideRight, kInputChannelCount };
@@ -16,14 +20,38 @@ constexpr float kInputLimit = 64.0f;
 // Four single-precision samples: main left, main right, sidechain left, right.
 using InputQuad = float __attribute__((vector_size(16)));
 
-inline InputQuad quadAbs(InputQuad v) noexcept
+inline InputQuad splatQuad(float v) noexcept
 {
-    return v < 0.0f ? -v : v;
+    return InputQuad{v, v, v, v};
 }
 
+using QuadMask = int32_t __attribute__((vector_size(16)));
+
+// Magnitudes (the sign bit cleared: -0 reads +0).
+inline InputQuad quadAbs(InputQuad v) noexcept
+{
+    const QuadMask magnitude = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
+    return reinterpret_cast<InputQuad>(reinterpret_cast<QuadMask>(v) & magnitude);
+}
+
+// a > b ? a : b, lane by lane (b where either is NaN).
 inline InputQuad quadMax(InputQuad a, InputQuad b) noexcept
 {
+#if defined(__SSE__)
+    return _mm_max_ps(a, b);
+#else
     return a > b ? a : b;
+#endif
+}
+
+// a < b ? a : b, lane by lane (b where either is NaN).
+inline InputQuad quadMin(InputQuad a, InputQuad b) noexcept
+{
+#if defined(__SSE__)
+    return _mm_min_ps(a, b);
+#else
+    return a < b ? a : b;
+#endif
 }
 
 // The four inputs of one frame, sanitised, as the main pair and the sidechain
@@ -57,12 +85,10 @@ public:
         // Frame `j` of the run.
         InputFrame frame(uint32_t j) const noexcept
         {
-            using QuadMask = int32_t __attribute__((vector_size(16)));
             InputQuad v = {channels[0][j], channels[1][j], channels[2][j], channels[3][j]};
             const QuadMask finite = (v - v) == 0.0f; // false for NaN and infinities
-            v = v > -kInputLimit ? v : -kInputLimit;
-            v = v < kInputLimit ? v : kInputLimit;
-            v = finite ? v : InputQuad{};
+            v = quadMin(quadMax(v, splatQuad(-kInputLimit)), splatQuad(kInputLimit));
+            v = reinterpret_cast<InputQuad>(reinterpret_cast<QuadMask>(v) & finite);
             return {StereoSample{v[0], v[1]}, StereoSample{v[2], v[3]}, v};
         }
     };

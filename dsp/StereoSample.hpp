@@ -32,9 +32,14 @@ inline StereoSample stereoAbs(StereoSample v) noexcept
     return reinterpret_cast<StereoSample>(reinterpret_cast<StereoMask>(v) & magnitude);
 }
 
+// a > b ? a : b, lane by lane (b where either is NaN).
 inline StereoSample stereoMax(StereoSample a, StereoSample b) noexcept
 {
+#if defined(__SSE2__)
+    return _mm_max_pd(a, b);
+#else
     return a > b ? a : b;
+#endif
 }
 
 // All lanes set where the value is finite: x - x is 0 for finite x and NaN
