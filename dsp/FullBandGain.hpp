@@ -12,17 +12,18 @@ namespace tavelin {
 
 namespace fullband_detail {
 
-// 2^(j/64), j = 0 ... 63, each correctly rounded to double.
-struct ExponentTable {
-    double values[64];
-    ExponentTable() noexcept
+// 2^(-i/64), i = 0 ... 255: every whole step of 1/64 octave down to 4 octaves
+// (24 dB) below unity, each within an ulp.
+struct StepTable {
+    double values[256];
+    StepTable() noexcept
     {
-        for (int j = 0; j < 64; ++j)
-            values[j] = std::exp2(j / 64.0);
+        for (int i = 0; i < 256; ++i)
+            values[i] = std::exp2(-i / 64.0);
     }
 };
 
-inline const ExponentTable kExponents;
+inline const StepTable kSteps;
 
 inline uint64_t bitsOf(double v) noexcept
 {
@@ -31,44 +32,38 @@ inline uint64_t bitsOf(double v) noexcept
     return bits;
 }
 
-inline double fromBits(uint64_t bits) noexcept
-{
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
 } // namespace fullband_detail
 
 // 10^(-reductionDb/20) in single precision for a reduction of 0 to 18 dB (the
-// range of depth): bit for bit what dbToGain(-reductionDb) gives. The value is
-// formed in double to within about 2^-50 and rounded once. The library's powf
-// is only accurate to about 2^-33 before its own rounding, so where the double
-// lies that near the middle between two floats the two may round apart: within
-// 2^-31 of it (about one reduction in 64) the library computes the value
+// range of depth): bit for bit what dbToGain(-reductionDb) gives, without its
+// division and library call on the sample path.
+//
+// The value is formed in double to within 2^-44 and rounded once. The
+// library's powf is accurate to about 2^-33 before its own rounding, so where
+// the double lies near the middle between two floats the two may round apart:
+// within 2^-31 of it (about one reduction in 64) the library computes the value
 // instead. full_band_gain_check confirms the match for every reduction in the
-// range; on this machine a margin of 2^-33 already suffices.
+// range (here a margin of 2^-33 already suffices).
 inline float fullBandGain(float reductionDb) noexcept
 {
     using namespace fullband_detail;
     constexpr double kLog2Of10 = 3.32192809488736234787;
     constexpr double kRoundToInteger = 0x1.8p52; // adding it rounds to a whole number
     constexpr double kLn2 = 0.69314718055994530942;
-    // Taylor coefficients of 2^r = e^(r ln 2); |r| <= 1/128 keeps the
-    // remainder below 4e-17.
-    constexpr double c1 = kLn2, c2 = c1 * kLn2 / 2, c3 = c2 * kLn2 / 3, c4 = c3 * kLn2 / 4, c5 = c4 * kLn2 / 5;
+    // Taylor coefficients of 2^r = e^(r ln 2); for |r| <= 1/128 the remainder
+    // stays below 2^-44.
+    constexpr double c1 = kLn2, c2 = c1 * kLn2 / 2, c3 = c2 * kLn2 / 3, c4 = c3 * kLn2 / 4;
 
-    const float exponent10 = -reductionDb / 20.0f; // rounded exactly as dbToGain rounds it
-    const double t = static_cast<double>(exponent10) * kLog2Of10;
+    // -reductionDb / 20 in single precision. The quotient's binary fraction
+    // repeats 0011 (a fifth), so it never lies within 2^-29 of a rounding
+    // midpoint and the double product rounds to the same float as division.
+    const float exponent10 = static_cast<float>(static_cast<double>(reductionDb) * -0.05);
+    const double t = static_cast<double>(exponent10) * kLog2Of10; // log2 of the gain, -3 ... 0
     const double shifted = t * 64.0 + kRoundToInteger;
-    const uint64_t whole = bitsOf(shifted); // low bits: round(64 t), two's complement
+    const uint64_t whole = bitsOf(shifted);                  // low bits: n = round(64 t) <= 0
     const double r = t - (shifted - kRoundToInteger) / 64.0; // exact, |r| <= 1/128
-    const double poly = 1.0 + r * (c1 + r * (c2 + r * (c3 + r * (c4 + r * c5))));
-    const double fraction = kExponents.values[whole & 63] * poly;
-    // 2^t = 2^(n/64) 2^r with n = round(64 t); floor(n/64) whole octaves go
-    // straight into the exponent field.
-    const int64_t octaves = static_cast<int64_t>(whole << 32) >> 38;
-    const double gain = fromBits(bitsOf(fraction) + (static_cast<uint64_t>(octaves) << 52));
+    const double poly = 1.0 + r * (c1 + r * (c2 + r * (c3 + r * c4)));
+    const double gain = kSteps.values[(0 - whole) & 255] * poly; // 2^(n/64) 2^r
 
     // The 29 bits that rounding to single precision drops: a half is 1 << 28,
     // and 1 << 22 of them stand for 2^-31 of a value in [0.5, 1).
