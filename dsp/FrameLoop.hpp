@@ -10,8 +10,8 @@
 #include "BlockConstants.hpp"
 #include "CoefficientCache.hpp"
 #include "Decibels.hpp"
-#include "FullBandGain.hpp"
 #include "DuckingEngine.hpp"
+#include "FullBandGain.hpp"
 #include "GainComputer.hpp"
 #include "InputSamples.hpp"
 #include "StereoSample.hpp"
@@ -48,8 +48,9 @@ enum class CutBlend {
 
 class FrameLoop {
 public:
-    TAVELIN_INLINE FrameLoop(DuckingEngine& engine, CoefficientCache& keyCoefficients, CoefficientCache& cutCoefficients,
-              const BlockConstants& block, const float* const* inputs, float* const* outputs) noexcept
+    TAVELIN_INLINE FrameLoop(DuckingEngine& engine, CoefficientCache& keyCoefficients,
+                             CoefficientCache& cutCoefficients, const BlockConstants& block,
+                             const float* const* inputs, float* const* outputs) noexcept
         : e(engine), fKeyCoefficients(keyCoefficients), fCutCoefficients(cutCoefficients), c(block),
           fInput(inputs, !block.keyFromTrack), fOutLeft(outputs[0]), fOutRight(outputs[1]),
           envelope(engine.envelope), reduction(engine.reductionDb), held(engine.heldDb),
@@ -61,13 +62,14 @@ public:
           fullBand(splat(engine.fullBandWeight)), keyPair(engine.keyLeft, engine.keyRight),
           cutPair(engine.cutLeft, engine.cutRight)
     {
-        keyBandSettled = c.settled(keyFrequency, c.keyFrequencyTarget) && c.settled(keyWidth, c.keyWidthTarget);
-        zoneSettled = c.settled(zoneFrequency, c.zoneFrequencyTarget) && c.settled(zoneWidth, c.zoneWidthTarget);
-        outputStageSettled = c.settled(mix[0], c.mixTarget) && c.settled(outputGain[0], c.outputGainTarget) &&
-                             c.settled(normal[0], c.normalTarget) &&
-                             c.settled(keyListen[0], c.keyListenTarget) &&
-                             c.settled(difference[0], c.differenceTarget) &&
-                             c.settled(fullBand[0], c.fullBandTarget);
+        keyBandSettled =
+            c.settled(keyFrequency, c.keyFrequencyTarget) && c.settled(keyWidth, c.keyWidthTarget);
+        zoneSettled =
+            c.settled(zoneFrequency, c.zoneFrequencyTarget) && c.settled(zoneWidth, c.zoneWidthTarget);
+        outputStageSettled =
+            c.settled(mix[0], c.mixTarget) && c.settled(outputGain[0], c.outputGainTarget) &&
+            c.settled(normal[0], c.normalTarget) && c.settled(keyListen[0], c.keyListenTarget) &&
+            c.settled(difference[0], c.differenceTarget) && c.settled(fullBand[0], c.fullBandTarget);
     }
 
     // Processes the block in the leanest variant its fixed facts allow.
@@ -107,7 +109,8 @@ public:
 
         e.sampleCounter += frames;
         const double inMax = std::max(inputPeaks[kMainLeft], inputPeaks[kMainRight]);
-        const double keyInMax = c.keyFromTrack ? inMax : std::max(inputPeaks[kSideLeft], inputPeaks[kSideRight]);
+        const double keyInMax =
+            c.keyFromTrack ? inMax : std::max(inputPeaks[kSideLeft], inputPeaks[kSideRight]);
         e.meters.in_peak = amplitudeToDb(inMax);
         e.meters.out_peak = amplitudeToDb(std::max(outMax[0], outMax[1]));
         e.meters.key_peak = amplitudeToDb(keyInMax * c.keyGain);
@@ -150,7 +153,8 @@ private:
             keyFrequency = c.smooth(keyFrequency, c.keyFrequencyTarget);
             keyWidth = c.smooth(keyWidth, c.keyWidthTarget);
         }
-        if (onGrid && fKeyCoefficients.setBandPass(keyFrequency, keyWidth, e.sampleRate, e.keyLeft, e.keyRight))
+        if (onGrid &&
+            fKeyCoefficients.setBandPass(keyFrequency, keyWidth, e.sampleRate, e.keyLeft, e.keyRight))
             keyPair.takeCoefficients(e.keyLeft);
         const StereoSample band = keyPair.processBandPass(key);
         const StereoSample detector = c.keyFiltered ? band : key;
@@ -179,8 +183,8 @@ private:
             zoneFrequency = c.smooth(zoneFrequency, c.zoneFrequencyTarget);
             zoneWidth = c.smooth(zoneWidth, c.zoneWidthTarget);
         }
-        if (onGrid &&
-            fCutCoefficients.setBell(zoneFrequency, zoneWidth, -reduction, e.sampleRate, e.cutLeft, e.cutRight))
+        if (onGrid && fCutCoefficients.setBell(zoneFrequency, zoneWidth, -reduction, e.sampleRate, e.cutLeft,
+                                               e.cutRight))
             cutPair.takeCoefficients(e.cutLeft);
 
         // 11-13. Output-stage smoothers, full-band gain, both channels.
@@ -248,7 +252,7 @@ private:
     StereoSample outMax{};
     double reductionMax = 0.0;
     float lastReductionDb = 0.0f; // the full-band gain is reused while this is unchanged
-    float lastGain = 1.0f; // full-band gain of lastReductionDb
+    float lastGain = 1.0f;        // full-band gain of lastReductionDb
 };
 
 } // namespace tavelin

@@ -104,7 +104,13 @@ struct Source {
             constexpr float kWildValues[] = {std::numeric_limits<float>::quiet_NaN(),
                                              std::numeric_limits<float>::infinity(),
                                              -std::numeric_limits<float>::infinity(),
-                                             1e30f, -1e30f, 100.0f, -64.0f, 64.0f, 1e-40f, -0.0f,
+                                             1e30f,
+                                             -1e30f,
+                                             100.0f,
+                                             -64.0f,
+                                             64.0f,
+                                             1e-40f,
+                                             -0.0f,
                                              std::numeric_limits<float>::max()};
             if (r.chance(0.05))
                 return kWildValues[r.below(sizeof kWildValues / sizeof kWildValues[0])];
@@ -131,9 +137,10 @@ void randomiseSettings(Random& r, EngineSettings& settings, bool all)
 
 void hashState(Hash& h, const DuckingEngine& e)
 {
-    for (const double v : {e.envelope, e.reductionDb, e.heldDb, e.holdSamples, e.mixSmooth, e.outputGainSmooth,
-                           e.zoneFrequencySmooth, e.zoneWidthSmooth, e.keyFrequencySmooth, e.keyWidthSmooth,
-                           e.normalWeight, e.keyListenWeight, e.differenceWeight, e.fullBandWeight})
+    for (const double v :
+         {e.envelope, e.reductionDb, e.heldDb, e.holdSamples, e.mixSmooth, e.outputGainSmooth,
+          e.zoneFrequencySmooth, e.zoneWidthSmooth, e.keyFrequencySmooth, e.keyWidthSmooth, e.normalWeight,
+          e.keyListenWeight, e.differenceWeight, e.fullBandWeight})
         h.add(v);
     for (const BandFilter* f : {&e.cutLeft, &e.cutRight, &e.keyLeft, &e.keyRight})
         for (const double v : {f->a1, f->a2, f->a3, f->k, f->m1, f->ic1eq, f->ic2eq})
@@ -189,7 +196,8 @@ uint64_t renderScene(uint32_t index)
                     input = nullptr;
             const bool noInputs = r.chance(0.02);
             const bool aliased = r.chance(0.1);
-            float* outputs[2] = {aliased ? in[0].data() : out[0].data(), aliased ? in[1].data() : out[1].data()};
+            float* outputs[2] = {aliased ? in[0].data() : out[0].data(),
+                                 aliased ? in[1].data() : out[1].data()};
             if (tweakEveryBlock)
                 randomiseSettings(r, engine.settings, false);
             engine.process(noInputs ? nullptr : inputs, outputs, frames);
