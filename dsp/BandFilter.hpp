@@ -59,18 +59,30 @@ struct BandFilter {
 
     double processSample(double x) noexcept { return step(x, ic1eq, ic2eq, *this); }
 
-    // The one sample step. T is double, or a vector of doubles for sections
-    // that share one set of coefficients `c` (fields a1, a2, a3, k, m1,
-    // bandPass) and keep their states side by side.
+    // The one sample step: updates the states and returns the band output. T
+    // is double, or a vector of doubles for sections that share one set of
+    // coefficients `c` (fields a1, a2, a3) and keep their states side by side.
     template <typename T, typename Coefficients>
-    static T step(T x, T& ic1, T& ic2, const Coefficients& c) noexcept
+    static T tick(T x, T& ic1, T& ic2, const Coefficients& c) noexcept
     {
         const T d = x - ic2;
         const T band = c.a1 * ic1 + c.a2 * d;
         const T low = ic2 + c.a2 * ic1 + c.a3 * d;
         ic1 = flushTiny(2.0 * band - ic1);
         ic2 = flushTiny(2.0 * low - ic2);
-        return c.bandPass ? c.k * band : x + c.m1 * band;
+        return band;
+    }
+
+    // Unity gain at the centre.
+    template <typename T> static T bandPassOutput(T band, T k) noexcept { return k * band; }
+    // The input plus the weighted band: the bell's cut (or boost) around the centre.
+    template <typename T> static T bellOutput(T x, T band, T m1) noexcept { return x + m1 * band; }
+
+    template <typename T, typename Coefficients>
+    static T step(T x, T& ic1, T& ic2, const Coefficients& c) noexcept
+    {
+        const T band = tick(x, ic1, ic2, c);
+        return c.bandPass ? bandPassOutput(band, c.k) : bellOutput(x, band, c.m1);
     }
 
     static constexpr double kFlushBelow = 1e-25;
@@ -89,7 +101,6 @@ private:
 // states side by side in vectors, for the length of one block.
 struct BandPair {
     StereoSample a1, a2, a3, k, m1;
-    bool bandPass;
     StereoSample ic1, ic2;
 
     BandPair(const BandFilter& left, const BandFilter& right) noexcept
@@ -106,10 +117,17 @@ struct BandPair {
         a3 = StereoSample{from.a3, from.a3};
         k = StereoSample{from.k, from.k};
         m1 = StereoSample{from.m1, from.m1};
-        bandPass = from.bandPass;
     }
 
-    StereoSample process(StereoSample x) noexcept { return BandFilter::step(x, ic1, ic2, *this); }
+    // For a pair known to be set up as a band-pass, or as a bell: no test of bandPass.
+    StereoSample processBandPass(StereoSample x) noexcept
+    {
+        return BandFilter::bandPassOutput(BandFilter::tick(x, ic1, ic2, *this), k);
+    }
+    StereoSample processBell(StereoSample x) noexcept
+    {
+        return BandFilter::bellOutput(x, BandFilter::tick(x, ic1, ic2, *this), m1);
+    }
 
     // Clears the states of the lanes not set in `keep`.
     void clearLanes(StereoMask keep) noexcept

@@ -6,6 +6,10 @@
 
 #include "StereoSample.hpp"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace tavelin {
 
 enum InputChannel : uint32_t { kMainLeft = 0, kMainRight, kSideLeft, kSideRight, kInputChannelCount };
@@ -16,14 +20,38 @@ constexpr float kInputLimit = 64.0f;
 // Four single-precision samples: main left, main right, sidechain left, right.
 using InputQuad = float __attribute__((vector_size(16)));
 
-inline InputQuad quadAbs(InputQuad v) noexcept
+inline InputQuad splatQuad(float v) noexcept
 {
-    return v < 0.0f ? -v : v;
+    return InputQuad{v, v, v, v};
 }
 
+using QuadMask = int32_t __attribute__((vector_size(16)));
+
+// Magnitudes (the sign bit cleared: -0 reads +0).
+inline InputQuad quadAbs(InputQuad v) noexcept
+{
+    const QuadMask magnitude = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
+    return reinterpret_cast<InputQuad>(reinterpret_cast<QuadMask>(v) & magnitude);
+}
+
+// a > b ? a : b, lane by lane (b where either is NaN).
 inline InputQuad quadMax(InputQuad a, InputQuad b) noexcept
 {
+#if defined(__SSE__)
+    return _mm_max_ps(a, b);
+#else
     return a > b ? a : b;
+#endif
+}
+
+// a < b ? a : b, lane by lane (b where either is NaN).
+inline InputQuad quadMin(InputQuad a, InputQuad b) noexcept
+{
+#if defined(__SSE__)
+    return _mm_min_ps(a, b);
+#else
+    return a < b ? a : b;
+#endif
 }
 
 // The four inputs of one frame, sanitised, as the main pair and the sidechain
@@ -34,40 +62,48 @@ struct InputFrame {
     InputQuad quad;
 };
 
-// Reads the four input channels frame by frame. NaN and infinities read as 0;
-// anything else is limited to +-64. An absent array or buffer (and
-// the sidechain when it is not wanted) reads a single zero that never advances,
-// so every frame takes the same path.
+// Reads the four input channels in runs of up to kInputRun frames. NaN and
+// infinities read as 0; anything else is limited to +-64. An absent array or
+// buffer (and the sidechain when it is not wanted) reads a run of zeros, so
+// every frame takes the same path.
 class InputReader {
 public:
+    static constexpr uint32_t kInputRun = 16;
+
     InputReader(const float* const* inputs, bool readSidechain) noexcept
     {
         for (uint32_t c = 0; c < kInputChannelCount; ++c) {
             const bool wanted = c < kSideLeft || readSidechain;
-            const float* buffer = inputs != nullptr && wanted ? inputs[c] : nullptr;
-            fBuffers[c] = buffer != nullptr ? buffer : &kSilence;
-            fSteps[c] = buffer != nullptr ? 1 : 0;
+            fBuffers[c] = inputs != nullptr && wanted ? inputs[c] : nullptr;
         }
     }
 
-    // The next frame's inputs.
-    InputFrame next() noexcept
+    // The run that starts at frame `first` of the block, at most kInputRun long.
+    struct Run {
+        const float* channels[kInputChannelCount];
+
+        // Frame `j` of the run.
+        InputFrame frame(uint32_t j) const noexcept
+        {
+            InputQuad v = {channels[0][j], channels[1][j], channels[2][j], channels[3][j]};
+            const QuadMask finite = (v - v) == 0.0f; // false for NaN and infinities
+            v = quadMin(quadMax(v, splatQuad(-kInputLimit)), splatQuad(kInputLimit));
+            v = reinterpret_cast<InputQuad>(reinterpret_cast<QuadMask>(v) & finite);
+            return {StereoSample{v[0], v[1]}, StereoSample{v[2], v[3]}, v};
+        }
+    };
+
+    Run run(uint32_t first) const noexcept
     {
-        using QuadMask = int32_t __attribute__((vector_size(16)));
-        InputQuad v = {*fBuffers[0], *fBuffers[1], *fBuffers[2], *fBuffers[3]};
+        Run r;
         for (uint32_t c = 0; c < kInputChannelCount; ++c)
-            fBuffers[c] += fSteps[c];
-        const QuadMask finite = (v - v) == 0.0f; // false for NaN and infinities
-        v = v > -kInputLimit ? v : -kInputLimit;
-        v = v < kInputLimit ? v : kInputLimit;
-        v = finite ? v : InputQuad{};
-        return {StereoSample{v[0], v[1]}, StereoSample{v[2], v[3]}, v};
+            r.channels[c] = fBuffers[c] != nullptr ? fBuffers[c] + first : kSilentRun;
+        return r;
     }
 
 private:
-    static constexpr float kSilence = 0.0f;
+    static constexpr float kSilentRun[kInputRun] = {};
     const float* fBuffers[kInputChannelCount];
-    uintptr_t fSteps[kInputChannelCount];
 };
 
 } // namespace tavelin

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavelin {
 
 using StereoSample = double __attribute__((vector_size(16)));
@@ -28,9 +32,14 @@ inline StereoSample stereoAbs(StereoSample v) noexcept
     return reinterpret_cast<StereoSample>(reinterpret_cast<StereoMask>(v) & magnitude);
 }
 
+// a > b ? a : b, lane by lane (b where either is NaN).
 inline StereoSample stereoMax(StereoSample a, StereoSample b) noexcept
 {
+#if defined(__SSE2__)
+    return _mm_max_pd(a, b);
+#else
     return a > b ? a : b;
+#endif
 }
 
 // All lanes set where the value is finite: x - x is 0 for finite x and NaN
@@ -38,6 +47,16 @@ inline StereoSample stereoMax(StereoSample a, StereoSample b) noexcept
 inline StereoMask stereoFinite(StereoSample v) noexcept
 {
     return (v - v) == 0.0;
+}
+
+// True when both lanes of the mask are set.
+inline bool bothLanes(StereoMask m) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_movemask_pd(reinterpret_cast<__m128d>(m)) == 3;
+#else
+    return m[0] && m[1];
+#endif
 }
 
 } // namespace tavelin

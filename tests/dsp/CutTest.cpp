@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "EngineHarness.hpp"
+#include "FullBandGain.hpp"
 
 namespace tavelin::testing {
 namespace {
@@ -101,3 +103,29 @@ TEST(Cut, ZoneGlidesToANewCentreAndLeftRightShareTheCut)
 
 } // namespace
 } // namespace tavelin::testing
+
+// The sample path's full-band gain must be the library's single-precision
+// 10^(-dB/20) bit for bit. Every 4099th float of 0 ... 18 dB here; the tool
+// full_band_gain_check goes through all of them.
+TEST(Cut, FullBandGainIsTheLibraryValueBitForBit)
+{
+    uint32_t differences = 0;
+    const auto check = [&](float reduction) {
+        if (tavelin::fullBandGain(reduction) != tavelin::dbToGain(-reduction))
+            ++differences;
+    };
+    for (const float edge : {0.0f, 1e-8f, 0.001f, 6.0f, 12.0f, 18.0f, std::nextafter(18.0f, 0.0f)})
+        check(edge);
+    // Consecutive floats have consecutive bit patterns.
+    const auto bitsOf = [](float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        return bits;
+    };
+    for (uint32_t bits = bitsOf(1e-8f); bits <= bitsOf(18.0f); bits += 4099) {
+        float reduction;
+        std::memcpy(&reduction, &bits, sizeof reduction);
+        check(reduction);
+    }
+    EXPECT_EQ(differences, 0u);
+}

@@ -1,0 +1,77 @@
+// The full-band gain of a reduction, computed on every sample: the same
+// single-precision value as dbToGain(-reductionDb), at a fraction of the cost
+// of the C library's powf and without a call on the sample path.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "Decibels.hpp"
+
+namespace tavelin {
+
+namespace fullband_detail {
+
+// 2^(-i/64), i = 0 ... 255: every whole step of 1/64 octave down to 4 octaves
+// (24 dB) below unity, each within an ulp.
+struct StepTable {
+    double values[256];
+    StepTable() noexcept
+    {
+        for (int i = 0; i < 256; ++i)
+            values[i] = std::exp2(-i / 64.0);
+    }
+};
+
+inline const StepTable kSteps;
+
+inline uint64_t bitsOf(double v) noexcept
+{
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+} // namespace fullband_detail
+
+// 10^(-reductionDb/20) in single precision for a reduction of 0 to 18 dB (the
+// range of depth): bit for bit what dbToGain(-reductionDb) gives, without its
+// division and library call on the sample path.
+//
+// The value is formed in double to within 2^-44 and rounded once. The
+// library's powf is accurate to about 2^-33 before its own rounding, so where
+// the double lies near the middle between two floats the two may round apart:
+// within 2^-31 of it (about one reduction in 64) the library computes the value
+// instead. full_band_gain_check confirms the match for every reduction in the
+// range (here a margin of 2^-33 already suffices).
+inline float fullBandGain(float reductionDb) noexcept
+{
+    using namespace fullband_detail;
+    constexpr double kLog2Of10 = 3.32192809488736234787;
+    constexpr double kRoundToInteger = 0x1.8p52; // adding it rounds to a whole number
+    constexpr double kLn2 = 0.69314718055994530942;
+    // Taylor coefficients of 2^r = e^(r ln 2); for |r| <= 1/128 the remainder
+    // stays below 2^-44.
+    constexpr double c1 = kLn2, c2 = c1 * kLn2 / 2, c3 = c2 * kLn2 / 3, c4 = c3 * kLn2 / 4;
+
+    // -reductionDb / 20 in single precision. The quotient's binary fraction
+    // repeats 0011 (a fifth), so it never lies within 2^-29 of a rounding
+    // midpoint and the double product rounds to the same float as division.
+    const float exponent10 = static_cast<float>(static_cast<double>(reductionDb) * -0.05);
+    const double t = static_cast<double>(exponent10) * kLog2Of10; // log2 of the gain, -3 ... 0
+    const double shifted = t * 64.0 + kRoundToInteger;
+    const uint64_t whole = bitsOf(shifted);                  // low bits: n = round(64 t) <= 0
+    const double r = t - (shifted - kRoundToInteger) / 64.0; // exact, |r| <= 1/128
+    const double poly = 1.0 + r * (c1 + r * (c2 + r * (c3 + r * c4)));
+    const double gain = kSteps.values[(0 - whole) & 255] * poly; // 2^(n/64) 2^r
+
+    // The 29 bits that rounding to single precision drops: a half is 1 << 28,
+    // and 1 << 22 of them stand for 2^-31 of a value in [0.5, 1).
+    const uint32_t dropped = static_cast<uint32_t>(bitsOf(gain)) & ((1u << 29) - 1);
+    constexpr uint32_t kHalf = 1u << 28, kDoubt = 1u << 22;
+    if (dropped - (kHalf - kDoubt) < 2 * kDoubt)
+        return dbToGain(-reductionDb);
+    return static_cast<float>(gain);
+}
+
+} // namespace tavelin
