@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "Decibels.hpp"
 #include "EngineHarness.hpp"
 
 namespace tavelin::testing {
@@ -122,6 +124,28 @@ TEST(Detector, SilenceReadsTheFloorAndReducesNothing)
     EXPECT_EQ(engine.reductionDb, 0.0);
     EXPECT_NEAR(engine.meters.key_peak, -90.0f, 1e-4f);
     EXPECT_GT(engine.meters.key_peak, -90.0f); // -89.99999: the floor as rounded
+}
+
+
+// The level's inline log10 gives the library's float for special values, near
+// 1 (where the logarithm is tiny) and on a sample of all positive normals.
+TEST(Detector, LevelLog10MatchesTheLibrary)
+{
+    const auto same = [](float value) {
+        const float fast = tavelin::log10Single(value);
+        const float reference = tavelin::log10SingleLibrary(value);
+        return std::memcmp(&fast, &reference, sizeof fast) == 0;
+    };
+    uint32_t differences = 0;
+    for (const float special : {0.0f, -0.0f, 1e-45f, -1.0f, 1.0f, 2.0f, 10.0f, tavelin::kLevelFloor,
+                                std::nextafter(1.0f, 0.0f), std::nextafter(1.0f, 2.0f), INFINITY, NAN})
+        differences += same(special) ? 0 : 1;
+    for (uint32_t bits = 0x00800000; bits < 0x7f800000; bits += 65521) {
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        differences += same(value) ? 0 : 1;
+    }
+    EXPECT_EQ(differences, 0u);
 }
 
 } // namespace

@@ -1,0 +1,102 @@
+// log10 of a single-precision value, rounded to single precision, inline: the
+// same float as the reference log10SingleLibrary, which rounds the C library's
+// double log2 scaled by log10(2), without its call on the detector's path.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace tavelin {
+
+// The reference: through the double log2 it is correctly rounded but for the
+// rarest ties.
+inline float log10SingleLibrary(float value) noexcept
+{
+    constexpr double kLog10Of2 = 0.30102999566398119521;
+    return static_cast<float>(std::log2(static_cast<double>(value)) * kLog10Of2);
+}
+
+namespace log10_detail {
+
+// The fraction z of a value (x = 2^k z) lies in [kSplitLow, 2 kSplitLow), about
+// 0.70 ... 1.40, so that values near 1 keep k = 0 and their small logarithm
+// comes from the polynomial alone (no cancellation).
+constexpr uint32_t kSplitLow = 0x3f330000;
+constexpr int kIndexBits = 7;
+constexpr int kIndexShift = 23 - kIndexBits;
+
+// For each of the 128 slices of z: c = 1/z's slice centre rounded to single
+// precision (so z c is exact in double), and log2(1/c). The two slices on
+// either side of 1 use c = 1: there r = z - 1 is exact and so is log2 1 = 0.
+struct SliceTable {
+    double inverse[1 << kIndexBits];
+    double log2Centre[1 << kIndexBits];
+    SliceTable() noexcept
+    {
+        for (uint32_t i = 0; i < (1u << kIndexBits); ++i) {
+            const uint32_t lowBits = kSplitLow + (i << kIndexShift);
+            const uint32_t highBits = lowBits + (1u << kIndexShift);
+            float low, high;
+            std::memcpy(&low, &lowBits, sizeof low);
+            std::memcpy(&high, &highBits, sizeof high);
+            const bool besideOne = (low < 1.0f && high >= 1.0f) || low == 1.0f;
+            const double centre = 0.5 * (static_cast<double>(low) + static_cast<double>(high));
+            inverse[i] = besideOne ? 1.0 : static_cast<double>(static_cast<float>(1.0 / centre));
+            log2Centre[i] = besideOne ? 0.0 : -std::log2(inverse[i]);
+        }
+    }
+};
+
+inline const SliceTable kSlices;
+
+} // namespace log10_detail
+
+// log10SingleLibrary(value), bit for bit, for every float (checked for every
+// positive normal value by log10_single_check).
+//
+// log2 x = k + log2 c + log2(1 + r), r = z/c - 1 with |r| <= 2^-7, is formed in
+// double to a relative error below 2^-37 and scaled once. Where the result lies
+// within 2^-34 of a midpoint between two floats (about one value in a
+// thousand) the library's rounding could differ and it computes the value.
+// Zero, subnormals, negatives, infinities and NaN go to the library as well.
+inline float log10Single(float value) noexcept
+{
+    using namespace log10_detail;
+    constexpr double kLog10Of2 = 0.30102999566398119521;
+    constexpr double kInvLn2 = 1.44269504088896340736;
+    // log2(1 + r) = (r - r^2/2 + r^3/3 - r^4/4 + r^5/5) / ln 2; the rest stays
+    // below |r|^6 / 6 < 2^-44.
+    constexpr double a1 = kInvLn2, a2 = -kInvLn2 / 2, a3 = kInvLn2 / 3, a4 = -kInvLn2 / 4,
+                     a5 = kInvLn2 / 5;
+
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    constexpr uint32_t kMinNormal = 0x00800000, kInfinity = 0x7f800000;
+    if (bits - kMinNormal >= kInfinity - kMinNormal)
+        return log10SingleLibrary(value);
+
+    const uint32_t offset = bits - kSplitLow;
+    const int32_t exponent = static_cast<int32_t>(offset) >> 23; // arithmetic: k may be negative
+    const uint32_t index = (offset >> kIndexShift) & ((1u << kIndexBits) - 1);
+    const uint32_t fractionBits = bits - (offset & 0xff800000u);
+    float fraction;
+    std::memcpy(&fraction, &fractionBits, sizeof fraction);
+
+    const double r = static_cast<double>(fraction) * kSlices.inverse[index] - 1.0; // exact
+    const double poly = r * (a1 + r * (a2 + r * (a3 + r * (a4 + r * a5))));
+    const double log2Value = (static_cast<double>(exponent) + kSlices.log2Centre[index]) + poly;
+    const double result = log2Value * kLog10Of2;
+
+    // The 29 bits that rounding to single precision drops: a half is 1 << 28,
+    // and 1 << 19 of them stand for 2^-34 of the result's binade.
+    uint64_t resultBits;
+    std::memcpy(&resultBits, &result, sizeof resultBits);
+    const uint32_t dropped = static_cast<uint32_t>(resultBits) & ((1u << 29) - 1);
+    constexpr uint32_t kHalf = 1u << 28, kDoubt = 1u << 19;
+    if (dropped - (kHalf - kDoubt) < 2 * kDoubt)
+        return log10SingleLibrary(value);
+    return static_cast<float>(result);
+}
+
+} // namespace tavelin
