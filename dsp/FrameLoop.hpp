@@ -52,7 +52,7 @@ public:
                              CoefficientCache& cutCoefficients, const BlockConstants& block,
                              const float* const* inputs, float* const* outputs) noexcept
         : e(engine), fKeyCoefficients(keyCoefficients), fCutCoefficients(cutCoefficients), c(block),
-          fInput(inputs, !block.keyFromTrack), fOutLeft(outputs[0]), fOutRight(outputs[1]),
+          fInput(inputs, block.keyFromTrack), fOutLeft(outputs[0]), fOutRight(outputs[1]),
           envelope(engine.envelope), reduction(engine.reductionDb), held(engine.heldDb),
           holdLeft(engine.holdSamples), keyFrequency(engine.keyFrequencySmooth),
           keyWidth(engine.keyWidthSmooth), zoneFrequency(engine.zoneFrequencySmooth),
@@ -109,8 +109,7 @@ public:
 
         e.sampleCounter += frames;
         const double inMax = std::max(inputPeaks[kMainLeft], inputPeaks[kMainRight]);
-        const double keyInMax =
-            c.keyFromTrack ? inMax : std::max(inputPeaks[kSideLeft], inputPeaks[kSideRight]);
+        const double keyInMax = std::max(inputPeaks[kSideLeft], inputPeaks[kSideRight]);
         e.meters.in_peak = amplitudeToDb(inMax);
         e.meters.out_peak = amplitudeToDb(std::max(outMax[0], outMax[1]));
         e.meters.key_peak = amplitudeToDb(keyInMax * c.keyGain);
@@ -146,7 +145,7 @@ private:
         // 1. Inputs, all four read before either output of this frame is written.
         const InputFrame in = input.frame(j);
         const StereoSample x = in.main;
-        const StereoSample key = (c.keyFromTrack ? x : in.side) * c.keyGain;
+        const StereoSample key = in.side * c.keyGain; // the main pair again when keyed by the track
 
         // 2-4. Detector band.
         if (full && !keyBandSettled) {

@@ -64,17 +64,18 @@ struct InputFrame {
 
 // Reads the four input channels in runs of up to kInputRun frames. NaN and
 // infinities read as 0; anything else is limited to +-64. An absent array or
-// buffer (and the sidechain when it is not wanted) reads a run of zeros, so
-// every frame takes the same path.
+// buffer reads a run of zeros, so every frame takes the same path. When the
+// track is its own detector the sidechain pair reads the main pair again, so
+// the detector input is always the sidechain pair, with no choice per frame.
 class InputReader {
 public:
     static constexpr uint32_t kInputRun = 16;
 
-    InputReader(const float* const* inputs, bool readSidechain) noexcept
+    InputReader(const float* const* inputs, bool keyFromTrack) noexcept
     {
         for (uint32_t c = 0; c < kInputChannelCount; ++c) {
-            const bool wanted = c < kSideLeft || readSidechain;
-            fBuffers[c] = inputs != nullptr && wanted ? inputs[c] : nullptr;
+            const uint32_t source = keyFromTrack && c >= kSideLeft ? c - kSideLeft : c;
+            fBuffers[c] = inputs != nullptr ? inputs[source] : nullptr;
         }
     }
 
