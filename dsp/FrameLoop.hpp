@@ -220,8 +220,9 @@ private:
             out = finite ? out : x;
             cutPair.clearLanes(finite);
         }
-        fOutLeft[first + j] = static_cast<float>(out[0]);
-        fOutRight[first + j] = static_cast<float>(out[1]);
+        const StereoFloat outSingle = toSingle(out);
+        fOutLeft[first + j] = outSingle[0];
+        fOutRight[first + j] = outSingle[1];
 
         // 14. Meter maxima.
         inputPeaks = quadMax(inputPeaks, quadAbs(in.quad));

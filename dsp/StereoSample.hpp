@@ -49,6 +49,14 @@ inline StereoMask stereoFinite(StereoSample v) noexcept
     return (v - v) == 0.0;
 }
 
+// Both lanes rounded to single precision at once: the same two floats as two
+// scalar conversions.
+using StereoFloat = float __attribute__((vector_size(8)));
+inline StereoFloat toSingle(StereoSample v) noexcept
+{
+    return __builtin_convertvector(v, StereoFloat);
+}
+
 // True when both lanes of the mask are set.
 inline bool bothLanes(StereoMask m) noexcept
 {
