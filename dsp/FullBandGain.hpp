@@ -38,12 +38,12 @@ inline uint64_t bitsOf(double v) noexcept
 // range of depth): bit for bit what dbToGain(-reductionDb) gives, without its
 // division and library call on the sample path.
 //
-// The value is formed in double to within 2^-44 and rounded once. The
+// The value is formed in double to within 2^-34 and rounded once. The
 // library's powf is accurate to about 2^-33 before its own rounding, so where
 // the double lies near the middle between two floats the two may round apart:
 // within 2^-31 of it (about one reduction in 64) the library computes the value
 // instead. full_band_gain_check confirms the match for every reduction in the
-// range (here a margin of 2^-33 already suffices).
+// range.
 inline float fullBandGain(float reductionDb) noexcept
 {
     using namespace fullband_detail;
@@ -51,8 +51,8 @@ inline float fullBandGain(float reductionDb) noexcept
     constexpr double kRoundToInteger = 0x1.8p52; // adding it rounds to a whole number
     constexpr double kLn2 = 0.69314718055994530942;
     // Taylor coefficients of 2^r = e^(r ln 2); for |r| <= 1/128 the remainder
-    // stays below 2^-44.
-    constexpr double c1 = kLn2, c2 = c1 * kLn2 / 2, c3 = c2 * kLn2 / 3, c4 = c3 * kLn2 / 4;
+    // stays below 2^-34.
+    constexpr double c1 = kLn2, c2 = c1 * kLn2 / 2, c3 = c2 * kLn2 / 3;
 
     // -reductionDb / 20 in single precision. The quotient's binary fraction
     // repeats 0011 (a fifth), so it never lies within 2^-29 of a rounding
@@ -62,7 +62,7 @@ inline float fullBandGain(float reductionDb) noexcept
     const double shifted = t * 64.0 + kRoundToInteger;
     const uint64_t whole = bitsOf(shifted);                  // low bits: n = round(64 t) <= 0
     const double r = t - (shifted - kRoundToInteger) / 64.0; // exact, |r| <= 1/128
-    const double poly = 1.0 + r * (c1 + r * (c2 + r * (c3 + r * c4)));
+    const double poly = 1.0 + r * (c1 + r * (c2 + r * c3));
     const double gain = kSteps.values[(0 - whole) & 255] * poly; // 2^(n/64) 2^r
 
     // The 29 bits that rounding to single precision drops: a half is 1 << 28,
