@@ -125,12 +125,12 @@ void randomiseSettings(Random& r, EngineSettings& settings, bool all)
     for (uint32_t i = 0; i < kInputParameterCount; ++i) {
         if (!all && !r.chance(0.25))
             continue;
-        const ParameterSpec& spec = kParameterTable[i];
-        float v = static_cast<float>(r.between(spec.min, spec.max));
+        const ParameterSpec& param = kParameterTable[i];
+        float v = static_cast<float>(r.between(param.min, param.max));
         if (r.chance(0.1))
-            v = r.chance(0.5) ? spec.min : spec.max;
+            v = r.chance(0.5) ? param.min : param.max;
         else if (r.chance(0.1))
-            v = spec.def;
+            v = param.def;
         settings[i] = clampParameterValue(i, v);
     }
 }
