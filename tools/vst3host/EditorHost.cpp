@@ -14,8 +14,23 @@ using namespace Steinberg;
 namespace hollowtap::host {
 
 namespace {
-using Clock = std::chrono::steady_clock;
+
+// Drops every entry registered for the handler and releases the references
+// they held (after erasing, since a release may re-enter the run loop).
+template <typename Entry, typename Handler>
+Steinberg::tresult releaseEntriesOf(std::vector<Entry>& entries, Handler* handler)
+{
+    auto it =
+        std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.handler == handler; });
+    const bool found = it != entries.end();
+    std::vector<Entry> removed(it, entries.end());
+    entries.erase(it, entries.end());
+    for (Entry& entry : removed)
+        entry.handler->release();
+    return found ? Steinberg::kResultTrue : Steinberg::kInvalidArgument;
 }
+using Clock = std::chrono::steady_clock;
+} // namespace
 
 // The plug frame and run loop the editor finds through its frame.
 class HostFrame final : public IPlugFrame, public Linux::IRunLoop {
@@ -69,14 +84,7 @@ public:
 
     tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override
     {
-        auto it = std::remove_if(watches.begin(), watches.end(),
-                                 [&](const Watch& w) { return w.handler == handler; });
-        const bool found = it != watches.end();
-        std::vector<Watch> removed(it, watches.end());
-        watches.erase(it, watches.end());
-        for (Watch& watch : removed)
-            watch.handler->release();
-        return found ? kResultTrue : kInvalidArgument;
+        return releaseEntriesOf(watches, handler);
     }
 
     tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler,
@@ -92,14 +100,7 @@ public:
 
     tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override
     {
-        auto it = std::remove_if(timers.begin(), timers.end(),
-                                 [&](const Timer& t) { return t.handler == handler; });
-        const bool found = it != timers.end();
-        std::vector<Timer> removed(it, timers.end());
-        timers.erase(it, timers.end());
-        for (Timer& timer : removed)
-            timer.handler->release();
-        return found ? kResultTrue : kInvalidArgument;
+        return releaseEntriesOf(timers, handler);
     }
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
