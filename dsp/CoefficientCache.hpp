@@ -25,6 +25,18 @@ public:
         return fShape;
     }
 
+    // True when the sets in place are those of these inputs, so nothing needs
+    // computing: the test setBandPass and setBell make, without changing anything.
+    bool holdsBandPass(double centreHz, double widthOctaves, double sampleRate) const noexcept
+    {
+        return !fShapeChanged && centreHz == fCentreHz && widthOctaves == fWidthOctaves &&
+               sampleRate == fSampleRate;
+    }
+    bool holdsBell(double centreHz, double widthOctaves, double gainDb, double sampleRate) const noexcept
+    {
+        return holdsBandPass(centreHz, widthOctaves, sampleRate) && gainDb == fGainDb;
+    }
+
     // Band-pass pair: sets both sections when the shape changed. True when it did.
     bool setBandPass(double centreHz, double widthOctaves, double sampleRate, BandFilter& left,
                      BandFilter& right) noexcept

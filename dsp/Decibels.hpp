@@ -20,6 +20,17 @@ inline float amplitudeToDb(double amplitude) noexcept
     return 20.0f * log10Single(floored);
 }
 
+// amplitudeToDb without a call: false where only the library can tell.
+inline bool amplitudeToDbInline(double amplitude, float& db) noexcept
+{
+    const float floored = std::max(static_cast<float>(amplitude), kLevelFloor);
+    float log10Value;
+    if (!log10SingleInline(floored, log10Value))
+        return false;
+    db = 20.0f * log10Value;
+    return true;
+}
+
 // 10^(dB/20) in single precision.
 inline float dbToGain(float db) noexcept
 {

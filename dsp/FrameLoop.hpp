@@ -46,6 +46,29 @@ enum class CutBlend {
     FullBand, // weight exactly 1: p = y + (x G - y)
 };
 
+// Whether a frame may call the C library for the rare values its inline
+// forms cannot settle. A loop with no call in it keeps its state in registers,
+// so frames run without calls and hand a frame that needs one back untouched.
+enum class LibraryCalls { Avoided, Allowed };
+
+// The engine's running state for the length of a block.
+struct LoopState {
+    double envelope, reduction, held, holdLeft;
+    double keyFrequency, keyWidth, zoneFrequency, zoneWidth;
+    // The output stage's smoothers scale both channels: kept in both lanes.
+    StereoSample mix, outputGain, normal, keyListen, difference, fullBand;
+    // Each pair of sections shares its coefficients: both run in one vector.
+    BandPair keyPair, cutPair;
+
+    // Input peaks are taken on the samples as read; the detector gain scales
+    // the sidechain's peak at the end (rounding keeps the order of magnitudes).
+    InputQuad inputPeaks;
+    StereoSample outMax;
+    double reductionMax;
+    float lastReductionDb; // the full-band gain is reused while this is unchanged
+    float lastGain;        // full-band gain of lastReductionDb
+};
+
 class FrameLoop {
 public:
     TAVELIN_INLINE FrameLoop(DuckingEngine& engine, CoefficientCache& keyCoefficients,
@@ -53,35 +76,50 @@ public:
                              const float* const* inputs, float* const* outputs) noexcept
         : e(engine), fKeyCoefficients(keyCoefficients), fCutCoefficients(cutCoefficients), c(block),
           fInput(inputs, block.keyFromTrack), fOutLeft(outputs[0]), fOutRight(outputs[1]),
-          envelope(engine.envelope), reduction(engine.reductionDb), held(engine.heldDb),
-          holdLeft(engine.holdSamples), keyFrequency(engine.keyFrequencySmooth),
-          keyWidth(engine.keyWidthSmooth), zoneFrequency(engine.zoneFrequencySmooth),
-          zoneWidth(engine.zoneWidthSmooth), mix(splat(engine.mixSmooth)),
-          outputGain(splat(engine.outputGainSmooth)), normal(splat(engine.normalWeight)),
-          keyListen(splat(engine.keyListenWeight)), difference(splat(engine.differenceWeight)),
-          fullBand(splat(engine.fullBandWeight)), keyPair(engine.keyLeft, engine.keyRight),
-          cutPair(engine.cutLeft, engine.cutRight)
+          fState{engine.envelope,
+                 engine.reductionDb,
+                 engine.heldDb,
+                 engine.holdSamples,
+                 engine.keyFrequencySmooth,
+                 engine.keyWidthSmooth,
+                 engine.zoneFrequencySmooth,
+                 engine.zoneWidthSmooth,
+                 splat(engine.mixSmooth),
+                 splat(engine.outputGainSmooth),
+                 splat(engine.normalWeight),
+                 splat(engine.keyListenWeight),
+                 splat(engine.differenceWeight),
+                 splat(engine.fullBandWeight),
+                 BandPair(engine.keyLeft, engine.keyRight),
+                 BandPair(engine.cutLeft, engine.cutRight),
+                 InputQuad{},
+                 StereoSample{},
+                 0.0,
+                 0.0f,
+                 1.0f}
     {
+        const LoopState& s = fState;
         keyBandSettled =
-            c.settled(keyFrequency, c.keyFrequencyTarget) && c.settled(keyWidth, c.keyWidthTarget);
+            c.settled(s.keyFrequency, c.keyFrequencyTarget) && c.settled(s.keyWidth, c.keyWidthTarget);
         zoneSettled =
-            c.settled(zoneFrequency, c.zoneFrequencyTarget) && c.settled(zoneWidth, c.zoneWidthTarget);
+            c.settled(s.zoneFrequency, c.zoneFrequencyTarget) && c.settled(s.zoneWidth, c.zoneWidthTarget);
         outputStageSettled =
-            c.settled(mix[0], c.mixTarget) && c.settled(outputGain[0], c.outputGainTarget) &&
-            c.settled(normal[0], c.normalTarget) && c.settled(keyListen[0], c.keyListenTarget) &&
-            c.settled(difference[0], c.differenceTarget) && c.settled(fullBand[0], c.fullBandTarget);
+            c.settled(s.mix[0], c.mixTarget) && c.settled(s.outputGain[0], c.outputGainTarget) &&
+            c.settled(s.normal[0], c.normalTarget) && c.settled(s.keyListen[0], c.keyListenTarget) &&
+            c.settled(s.difference[0], c.differenceTarget) && c.settled(s.fullBand[0], c.fullBandTarget);
     }
 
     // Processes the block in the leanest variant its fixed facts allow.
     TAVELIN_INLINE void run(uint32_t frames) noexcept
     {
-        const bool normalOnly = keyBandSettled && zoneSettled && outputStageSettled && normal[0] == 1.0 &&
-                                keyListen[0] == 0.0 && difference[0] == 0.0 && mix[0] > 0.0;
+        const LoopState& s = fState;
+        const bool normalOnly = keyBandSettled && zoneSettled && outputStageSettled && s.normal[0] == 1.0 &&
+                                s.keyListen[0] == 0.0 && s.difference[0] == 0.0 && s.mix[0] > 0.0;
         if (!normalOnly)
             runFrames<OutputStage::Full, CutBlend::Crossfade>(frames);
-        else if (fullBand[0] == 0.0)
+        else if (s.fullBand[0] == 0.0)
             runFrames<OutputStage::Normal, CutBlend::Bell>(frames);
-        else if (fullBand[0] == 1.0)
+        else if (s.fullBand[0] == 1.0)
             runFrames<OutputStage::Normal, CutBlend::FullBand>(frames);
         else
             runFrames<OutputStage::Normal, CutBlend::Crossfade>(frames);
@@ -90,57 +128,86 @@ public:
     // Writes the running state back and the meters of the block.
     TAVELIN_INLINE void finish(uint32_t frames) noexcept
     {
-        e.envelope = envelope;
-        e.reductionDb = reduction;
-        e.heldDb = held;
-        e.holdSamples = holdLeft;
-        e.keyFrequencySmooth = keyFrequency;
-        e.keyWidthSmooth = keyWidth;
-        e.zoneFrequencySmooth = zoneFrequency;
-        e.zoneWidthSmooth = zoneWidth;
-        e.mixSmooth = mix[0];
-        e.outputGainSmooth = outputGain[0];
-        e.normalWeight = normal[0];
-        e.keyListenWeight = keyListen[0];
-        e.differenceWeight = difference[0];
-        e.fullBandWeight = fullBand[0];
-        keyPair.storeStates(e.keyLeft, e.keyRight);
-        cutPair.storeStates(e.cutLeft, e.cutRight);
+        const LoopState& s = fState;
+        e.envelope = s.envelope;
+        e.reductionDb = s.reduction;
+        e.heldDb = s.held;
+        e.holdSamples = s.holdLeft;
+        e.keyFrequencySmooth = s.keyFrequency;
+        e.keyWidthSmooth = s.keyWidth;
+        e.zoneFrequencySmooth = s.zoneFrequency;
+        e.zoneWidthSmooth = s.zoneWidth;
+        e.mixSmooth = s.mix[0];
+        e.outputGainSmooth = s.outputGain[0];
+        e.normalWeight = s.normal[0];
+        e.keyListenWeight = s.keyListen[0];
+        e.differenceWeight = s.difference[0];
+        e.fullBandWeight = s.fullBand[0];
+        s.keyPair.storeStates(e.keyLeft, e.keyRight);
+        s.cutPair.storeStates(e.cutLeft, e.cutRight);
 
         e.sampleCounter += frames;
-        const double inMax = std::max(inputPeaks[kMainLeft], inputPeaks[kMainRight]);
-        const double keyInMax = std::max(inputPeaks[kSideLeft], inputPeaks[kSideRight]);
+        const double inMax = std::max(s.inputPeaks[kMainLeft], s.inputPeaks[kMainRight]);
+        const double keyInMax = std::max(s.inputPeaks[kSideLeft], s.inputPeaks[kSideRight]);
         e.meters.in_peak = amplitudeToDb(inMax);
-        e.meters.out_peak = amplitudeToDb(std::max(outMax[0], outMax[1]));
+        e.meters.out_peak = amplitudeToDb(std::max(s.outMax[0], s.outMax[1]));
         e.meters.key_peak = amplitudeToDb(keyInMax * c.keyGain);
-        e.meters.reduction = c.active ? static_cast<float>(reductionMax) : 0.0f;
+        e.meters.reduction = c.active ? static_cast<float>(s.reductionMax) : 0.0f;
     }
 
 private:
     static constexpr uint32_t kGrid = DuckingEngine::kCoefficientGrid;
     static_assert(kGrid <= InputReader::kInputRun, "an input run covers a grid interval");
 
-    // Runs of frames between grid frames: only a run's first frame can be on the grid.
+    // The block in stretches of frames without calls; a frame that needs the
+    // library is then processed on its own.
     template <OutputStage stage, CutBlend blend> TAVELIN_INLINE void runFrames(uint32_t frames) noexcept
     {
-        for (uint32_t first = 0; first < frames;) {
+        for (uint32_t next = runWithoutCalls<stage, blend>(0, frames); next < frames;) {
+            const InputReader::Run input = fInput.run(next);
+            if ((e.sampleCounter + next) % kGrid == 0)
+                frame<stage, blend, LibraryCalls::Allowed, true>(fState, input, next, 0);
+            else
+                frame<stage, blend, LibraryCalls::Allowed, false>(fState, input, next, 0);
+            next = runWithoutCalls<stage, blend>(next + 1, frames);
+        }
+    }
+
+    // Frames from `from` on, in runs between grid frames (only a run's first
+    // frame can be on the grid), on a copy of the state that lives in
+    // registers. Returns the first frame not processed: `frames`, or one that
+    // needs the library.
+    template <OutputStage stage, CutBlend blend>
+    TAVELIN_INLINE uint32_t runWithoutCalls(uint32_t from, uint32_t frames) noexcept
+    {
+        LoopState s = fState;
+        uint32_t first = from;
+        while (first < frames) {
             const uint32_t phase = (e.sampleCounter + first) % kGrid;
             const uint32_t count = std::min(frames - first, kGrid - phase);
             const InputReader::Run input = fInput.run(first);
             uint32_t j = 0;
-            if (phase == 0)
-                frame<stage, blend, true>(input, first, j++);
+            if (phase == 0 && !frame<stage, blend, LibraryCalls::Avoided, true>(s, input, first, j++))
+                break;
             for (; j < count; ++j)
-                frame<stage, blend, false>(input, first, j);
-            first += count;
+                if (!frame<stage, blend, LibraryCalls::Avoided, false>(s, input, first, j))
+                    break;
+            first += j;
+            if (j < count)
+                break;
         }
+        fState = s;
+        return first;
     }
 
-    // One frame, steps 1 to 14 in order.
-    template <OutputStage stage, CutBlend blend, bool onGrid>
-    TAVELIN_INLINE void frame(const InputReader::Run& input, uint32_t first, uint32_t j) noexcept
+    // One frame, steps 1 to 14 in order. Steps 1 to 11 only compute; the state
+    // is written once nothing can hand the frame back. Without library calls,
+    // a frame that needs one returns false before that.
+    template <OutputStage stage, CutBlend blend, LibraryCalls calls, bool onGrid>
+    TAVELIN_INLINE bool frame(LoopState& s, const InputReader::Run& input, uint32_t first, uint32_t j) noexcept
     {
         constexpr bool full = stage == OutputStage::Full;
+        constexpr bool callsAvoided = calls == LibraryCalls::Avoided;
 
         // 1. Inputs, all four read before either output of this frame is written.
         const InputFrame in = input.frame(j);
@@ -148,45 +215,66 @@ private:
         const StereoSample key = in.side * c.keyGain; // the main pair again when keyed by the track
 
         // 2-4. Detector band.
+        double keyFrequency = s.keyFrequency, keyWidth = s.keyWidth;
         if (full && !keyBandSettled) {
             keyFrequency = c.smooth(keyFrequency, c.keyFrequencyTarget);
             keyWidth = c.smooth(keyWidth, c.keyWidthTarget);
         }
-        if (onGrid &&
-            fKeyCoefficients.setBandPass(keyFrequency, keyWidth, e.sampleRate, e.keyLeft, e.keyRight))
-            keyPair.takeCoefficients(e.keyLeft);
-        const StereoSample band = keyPair.processBandPass(key);
+        if constexpr (onGrid) {
+            if (callsAvoided && !fKeyCoefficients.holdsBandPass(keyFrequency, keyWidth, e.sampleRate))
+                return false;
+            if (!callsAvoided &&
+                fKeyCoefficients.setBandPass(keyFrequency, keyWidth, e.sampleRate, e.keyLeft, e.keyRight))
+                s.keyPair.takeCoefficients(e.keyLeft);
+        }
+        StereoSample keyIc1 = s.keyPair.ic1, keyIc2 = s.keyPair.ic2;
+        const StereoSample band =
+            BandFilter::bandPassOutput(BandFilter::tick(key, keyIc1, keyIc2, s.keyPair), s.keyPair.k);
         const StereoSample detector = c.keyFiltered ? band : key;
 
         // 5. Stereo-linked peak envelope: instant attack, 15 ms release. A
         // select, not a branch: audio flips between the two all the time.
         const StereoSample detectorAbs = stereoAbs(detector);
         const double level = std::max(detectorAbs[0], detectorAbs[1]);
-        const double released = (1.0 - c.envelopeRelease) * level + c.envelopeRelease * envelope;
-        envelope = envelope < level ? level : released;
+        const double released = (1.0 - c.envelopeRelease) * level + c.envelopeRelease * s.envelope;
+        const double envelope = s.envelope < level ? level : released;
 
         // 6-8. Gain computer; the level in dB only where the curve bends.
         const float envelopeSingle = static_cast<float>(envelope);
         double target;
-        if (envelopeSingle <= c.kneeStart)
+        if (envelopeSingle <= c.kneeStart) {
             target = 0.0;
-        else if (envelopeSingle >= c.fullDepth)
+        } else if (envelopeSingle >= c.fullDepth) {
             target = c.depthDb;
-        else
-            target = staticReductionDb(amplitudeToDb(envelope) - c.thresholdDb, c.slope, c.depthDb);
+        } else {
+            float levelDb;
+            if (!callsAvoided)
+                levelDb = amplitudeToDb(envelope);
+            else if (!amplitudeToDbInline(envelope, levelDb))
+                return false;
+            target = staticReductionDb(levelDb - c.thresholdDb, c.slope, c.depthDb);
+        }
+        double held = s.held, holdLeft = s.holdLeft;
         holdStage(target, c.holdLength, held, holdLeft);
-        reduction = ballistics(reduction, held, c.attackCoefficient, c.releaseCoefficient);
+        const double reduction = ballistics(s.reduction, held, c.attackCoefficient, c.releaseCoefficient);
 
         // 9-10. Cut: the bell follows the reduction on the grid.
+        double zoneFrequency = s.zoneFrequency, zoneWidth = s.zoneWidth;
         if (full && !zoneSettled) {
             zoneFrequency = c.smooth(zoneFrequency, c.zoneFrequencyTarget);
             zoneWidth = c.smooth(zoneWidth, c.zoneWidthTarget);
         }
-        if (onGrid && fCutCoefficients.setBell(zoneFrequency, zoneWidth, -reduction, e.sampleRate, e.cutLeft,
-                                               e.cutRight))
-            cutPair.takeCoefficients(e.cutLeft);
+        if constexpr (onGrid) {
+            if (callsAvoided && !fCutCoefficients.holdsBell(zoneFrequency, zoneWidth, -reduction, e.sampleRate))
+                return false;
+            if (!callsAvoided && fCutCoefficients.setBell(zoneFrequency, zoneWidth, -reduction, e.sampleRate,
+                                                          e.cutLeft, e.cutRight))
+                s.cutPair.takeCoefficients(e.cutLeft);
+        }
 
-        // 11-13. Output-stage smoothers, full-band gain, both channels.
+        // 11. Output-stage smoothers and the full-band gain.
+        StereoSample mix = s.mix, outputGain = s.outputGain, normal = s.normal, keyListen = s.keyListen,
+                     difference = s.difference, fullBand = s.fullBand;
         if (full && !outputStageSettled) {
             mix = c.smooth(mix, c.mixTarget);
             outputGain = c.smooth(outputGain, c.outputGainTarget);
@@ -195,20 +283,48 @@ private:
             difference = c.smooth(difference, c.differenceTarget);
             fullBand = c.smooth(fullBand, c.fullBandTarget);
         }
-        const StereoSample y = cutPair.processBell(x);
-        StereoSample p;
-        if constexpr (blend == CutBlend::Bell) {
-            p = y;
-        } else {
+        float gain = s.lastGain, gainReductionDb = s.lastReductionDb;
+        if constexpr (blend != CutBlend::Bell) {
             // G matters only while the full band is faded in at all.
             const float reductionSingle = static_cast<float>(reduction);
-            if (reductionSingle != lastReductionDb && (blend == CutBlend::FullBand || fullBand[0] != 0.0)) {
-                lastGain = fullBandGain(reductionSingle);
-                lastReductionDb = reductionSingle;
+            if (reductionSingle != gainReductionDb && (blend == CutBlend::FullBand || fullBand[0] != 0.0)) {
+                if (!callsAvoided)
+                    gain = fullBandGain(reductionSingle);
+                else if (!fullBandGainInline(reductionSingle, gain))
+                    return false;
+                gainReductionDb = reductionSingle;
             }
-            const double G = lastGain;
-            p = blend == CutBlend::FullBand ? y + (x * G - y) : y + fullBand * (x * G - y);
         }
+
+        // The frame goes ahead: its state is written.
+        s.keyFrequency = keyFrequency;
+        s.keyWidth = keyWidth;
+        s.keyPair.ic1 = keyIc1;
+        s.keyPair.ic2 = keyIc2;
+        s.envelope = envelope;
+        s.held = held;
+        s.holdLeft = holdLeft;
+        s.reduction = reduction;
+        s.zoneFrequency = zoneFrequency;
+        s.zoneWidth = zoneWidth;
+        s.mix = mix;
+        s.outputGain = outputGain;
+        s.normal = normal;
+        s.keyListen = keyListen;
+        s.difference = difference;
+        s.fullBand = fullBand;
+        s.lastGain = gain;
+        s.lastReductionDb = gainReductionDb;
+
+        // 12-13. Both channels.
+        const StereoSample y = s.cutPair.processBell(x);
+        StereoSample p;
+        if constexpr (blend == CutBlend::Bell)
+            p = y;
+        else if constexpr (blend == CutBlend::FullBand)
+            p = y + (x * static_cast<double>(gain) - y);
+        else
+            p = y + fullBand * (x * static_cast<double>(gain) - y);
         StereoSample out;
         if constexpr (full)
             out = outputGain * (normal * (x + mix * (p - x)) + keyListen * detector + difference * (x - p));
@@ -218,16 +334,17 @@ private:
         if (!bothLanes(finite)) {
             // The sample loses its processing and that channel's cut starts clean.
             out = finite ? out : x;
-            cutPair.clearLanes(finite);
+            s.cutPair.clearLanes(finite);
         }
         const StereoFloat outSingle = toSingle(out);
         fOutLeft[first + j] = outSingle[0];
         fOutRight[first + j] = outSingle[1];
 
         // 14. Meter maxima.
-        inputPeaks = quadMax(inputPeaks, quadAbs(in.quad));
-        outMax = stereoMax(outMax, stereoAbs(out));
-        reductionMax = std::max(reductionMax, reduction);
+        s.inputPeaks = quadMax(s.inputPeaks, quadAbs(in.quad));
+        s.outMax = stereoMax(s.outMax, stereoAbs(out));
+        s.reductionMax = std::max(s.reductionMax, reduction);
+        return true;
     }
 
     DuckingEngine& e;
@@ -238,21 +355,8 @@ private:
     float* const fOutLeft;
     float* const fOutRight;
 
-    double envelope, reduction, held, holdLeft;
-    double keyFrequency, keyWidth, zoneFrequency, zoneWidth;
-    // The output stage's smoothers scale both channels: kept in both lanes.
-    StereoSample mix, outputGain, normal, keyListen, difference, fullBand;
-    // Each pair of sections shares its coefficients: both run in one vector.
-    BandPair keyPair, cutPair;
+    LoopState fState; // between stretches without calls
     bool keyBandSettled, zoneSettled, outputStageSettled;
-
-    // Input peaks are taken on the samples as read; the detector gain scales
-    // the sidechain's peak at the end (rounding keeps the order of magnitudes).
-    InputQuad inputPeaks{};
-    StereoSample outMax{};
-    double reductionMax = 0.0;
-    float lastReductionDb = 0.0f; // the full-band gain is reused while this is unchanged
-    float lastGain = 1.0f;        // full-band gain of lastReductionDb
 };
 
 } // namespace tavelin

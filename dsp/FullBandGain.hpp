@@ -36,15 +36,15 @@ inline uint64_t bitsOf(double v) noexcept
 
 // 10^(-reductionDb/20) in single precision for a reduction of 0 to 18 dB (the
 // range of depth): bit for bit what dbToGain(-reductionDb) gives, without its
-// division and library call on the sample path.
+// division and library call. True and `gain` set, or false where only the
+// library can tell.
 //
 // The value is formed in double to within 2^-34 and rounded once. The
 // library's powf is accurate to about 2^-33 before its own rounding, so where
 // the double lies near the middle between two floats the two may round apart:
-// within 2^-31 of it (about one reduction in 64) the library computes the value
-// instead. full_band_gain_check confirms the match for every reduction in the
-// range.
-inline float fullBandGain(float reductionDb) noexcept
+// within 2^-31 of it (about one reduction in 64) the answer is false.
+// full_band_gain_check confirms the match for every reduction in the range.
+inline bool fullBandGainInline(float reductionDb, float& gain) noexcept
 {
     using namespace fullband_detail;
     constexpr double kLog2Of10 = 3.32192809488736234787;
@@ -63,15 +63,24 @@ inline float fullBandGain(float reductionDb) noexcept
     const uint64_t whole = bitsOf(shifted);                  // low bits: n = round(64 t) <= 0
     const double r = t - (shifted - kRoundToInteger) / 64.0; // exact, |r| <= 1/128
     const double poly = 1.0 + r * (c1 + r * (c2 + r * c3));
-    const double gain = kSteps.values[(0 - whole) & 255] * poly; // 2^(n/64) 2^r
+    const double exact = kSteps.values[(0 - whole) & 255] * poly; // 2^(n/64) 2^r
 
     // The 29 bits that rounding to single precision drops: a half is 1 << 28,
     // and 1 << 22 of them stand for 2^-31 of a value in [0.5, 1).
-    const uint32_t dropped = static_cast<uint32_t>(bitsOf(gain)) & ((1u << 29) - 1);
+    const uint32_t dropped = static_cast<uint32_t>(bitsOf(exact)) & ((1u << 29) - 1);
     constexpr uint32_t kHalf = 1u << 28, kDoubt = 1u << 22;
     if (dropped - (kHalf - kDoubt) < 2 * kDoubt)
-        return dbToGain(-reductionDb);
-    return static_cast<float>(gain);
+        return false;
+    gain = static_cast<float>(exact);
+    return true;
+}
+
+// dbToGain(-reductionDb) for a reduction of 0 to 18 dB; the library is called
+// only where the inline form is in doubt.
+inline float fullBandGain(float reductionDb) noexcept
+{
+    float gain;
+    return fullBandGainInline(reductionDb, gain) ? gain : dbToGain(-reductionDb);
 }
 
 } // namespace tavelin

@@ -52,15 +52,16 @@ inline const SliceTable kSlices;
 
 } // namespace log10_detail
 
-// log10SingleLibrary(value), bit for bit, for every float (checked for every
-// positive normal value by log10_single_check).
+// log10SingleLibrary(value), bit for bit, without a call: true and `result`
+// set, or false where only the library can tell (about one value in a
+// thousand, and zero, subnormals, negatives, infinities and NaN). Checked for
+// every positive normal value by log10_single_check.
 //
 // log2 x = k + log2 c + log2(1 + r), r = z/c - 1 with |r| <= 2^-7, is formed in
 // double to a relative error below 2^-37 and scaled once. Where the result lies
-// within 2^-34 of a midpoint between two floats (about one value in a
-// thousand) the library's rounding could differ and it computes the value.
-// Zero, subnormals, negatives, infinities and NaN go to the library as well.
-inline float log10Single(float value) noexcept
+// within 2^-34 of a midpoint between two floats the library's rounding could
+// differ.
+inline bool log10SingleInline(float value, float& result) noexcept
 {
     using namespace log10_detail;
     constexpr double kLog10Of2 = 0.30102999566398119521;
@@ -74,7 +75,7 @@ inline float log10Single(float value) noexcept
     std::memcpy(&bits, &value, sizeof bits);
     constexpr uint32_t kMinNormal = 0x00800000, kInfinity = 0x7f800000;
     if (bits - kMinNormal >= kInfinity - kMinNormal)
-        return log10SingleLibrary(value);
+        return false;
 
     const uint32_t offset = bits - kSplitLow;
     const int32_t exponent = static_cast<int32_t>(offset) >> 23; // arithmetic: k may be negative
@@ -86,17 +87,26 @@ inline float log10Single(float value) noexcept
     const double r = static_cast<double>(fraction) * kSlices.inverse[index] - 1.0; // exact
     const double poly = r * (a1 + r * (a2 + r * (a3 + r * (a4 + r * a5))));
     const double log2Value = (static_cast<double>(exponent) + kSlices.log2Centre[index]) + poly;
-    const double result = log2Value * kLog10Of2;
+    const double log10Value = log2Value * kLog10Of2;
 
     // The 29 bits that rounding to single precision drops: a half is 1 << 28,
     // and 1 << 19 of them stand for 2^-34 of the result's binade.
     uint64_t resultBits;
-    std::memcpy(&resultBits, &result, sizeof resultBits);
+    std::memcpy(&resultBits, &log10Value, sizeof resultBits);
     const uint32_t dropped = static_cast<uint32_t>(resultBits) & ((1u << 29) - 1);
     constexpr uint32_t kHalf = 1u << 28, kDoubt = 1u << 19;
     if (dropped - (kHalf - kDoubt) < 2 * kDoubt)
-        return log10SingleLibrary(value);
-    return static_cast<float>(result);
+        return false;
+    result = static_cast<float>(log10Value);
+    return true;
+}
+
+// log10SingleLibrary(value), bit for bit, for every float; the library is
+// called only where the inline form is in doubt.
+inline float log10Single(float value) noexcept
+{
+    float result;
+    return log10SingleInline(value, result) ? result : log10SingleLibrary(value);
 }
 
 } // namespace tavelin
