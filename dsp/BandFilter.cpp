@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BellAmplitude.hpp"
+
 namespace tavelin {
 
 namespace {
@@ -57,14 +59,7 @@ void BandFilter::setBandPass(const BandShape& shape) noexcept
 
 void BandFilter::setBell(const BandShape& shape, double gainDb) noexcept
 {
-    const double g = shape.g;
-    const double amplitude = std::pow(10.0, gainDb / 40.0);
-    k = 1.0 / (shape.q * amplitude);
-    a1 = 1.0 / ((g + k) * g + 1.0);
-    a2 = g * a1;
-    a3 = g * a2;
-    m1 = (amplitude * amplitude - 1.0) * k;
-    bandPass = false;
+    setBellAmplitude(shape, bellAmplitude(gainDb));
 }
 
 } // namespace tavelin

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 #include "StereoSample.hpp"
 
@@ -39,6 +40,17 @@ struct BandFilter {
     void setBell(double centreHz, double widthOctaves, double gainDb, double sampleRate) noexcept;
     void setBandPass(const BandShape& shape) noexcept;
     void setBell(const BandShape& shape, double gainDb) noexcept;
+    // The bell for A = 10^(gainDb/40) already computed.
+    void setBellAmplitude(const BandShape& shape, double amplitude) noexcept
+    {
+        const double g = shape.g;
+        k = 1.0 / (shape.q * amplitude);
+        a1 = 1.0 / ((g + k) * g + 1.0);
+        a2 = g * a1;
+        a3 = g * a2;
+        m1 = (amplitude * amplitude - 1.0) * k;
+        bandPass = false;
+    }
 
     // Takes the coefficients of `other`, keeps this section's own states.
     void copyCoefficientsFrom(const BandFilter& other) noexcept
@@ -90,58 +102,13 @@ struct BandFilter {
 private:
     // Tiny states would decay through denormals; NaN compares false and stays.
     static double flushTiny(double v) noexcept { return std::fabs(v) < kFlushBelow ? 0.0 : v; }
-    static StereoSample flushTiny(StereoSample v) noexcept
+    // The same lane by lane, for a vector of doubles.
+    template <typename Vector> static Vector flushTiny(Vector v) noexcept
     {
-        const StereoMask tiny = stereoAbs(v) < kFlushBelow;
-        return reinterpret_cast<StereoSample>(reinterpret_cast<StereoMask>(v) & ~tiny);
-    }
-};
-
-// Two sections (left and right) that share one coefficient set, with their
-// states side by side in vectors, for the length of one block.
-struct BandPair {
-    StereoSample a1, a2, a3, k, m1;
-    StereoSample ic1, ic2;
-
-    BandPair(const BandFilter& left, const BandFilter& right) noexcept
-        : ic1{left.ic1eq, right.ic1eq}, ic2{left.ic2eq, right.ic2eq}
-    {
-        takeCoefficients(left);
-    }
-
-    // After the shared coefficients changed (they live in the BandFilters).
-    void takeCoefficients(const BandFilter& from) noexcept
-    {
-        a1 = StereoSample{from.a1, from.a1};
-        a2 = StereoSample{from.a2, from.a2};
-        a3 = StereoSample{from.a3, from.a3};
-        k = StereoSample{from.k, from.k};
-        m1 = StereoSample{from.m1, from.m1};
-    }
-
-    // For a pair known to be set up as a band-pass, or as a bell: no test of bandPass.
-    StereoSample processBandPass(StereoSample x) noexcept
-    {
-        return BandFilter::bandPassOutput(BandFilter::tick(x, ic1, ic2, *this), k);
-    }
-    StereoSample processBell(StereoSample x) noexcept
-    {
-        return BandFilter::bellOutput(x, BandFilter::tick(x, ic1, ic2, *this), m1);
-    }
-
-    // Clears the states of the lanes not set in `keep`.
-    void clearLanes(StereoMask keep) noexcept
-    {
-        ic1 = keep ? ic1 : StereoSample{};
-        ic2 = keep ? ic2 : StereoSample{};
-    }
-
-    void storeStates(BandFilter& left, BandFilter& right) const noexcept
-    {
-        left.ic1eq = ic1[0];
-        right.ic1eq = ic1[1];
-        left.ic2eq = ic2[0];
-        right.ic2eq = ic2[1];
+        using Mask = decltype(v < v);
+        const Mask bits = reinterpret_cast<Mask>(v);
+        const Vector magnitude = reinterpret_cast<Vector>(bits & INT64_MAX);
+        return reinterpret_cast<Vector>(bits & ~(magnitude < kFlushBelow));
     }
 };
 

@@ -25,16 +25,23 @@ public:
         return fShape;
     }
 
-    // True when the sets in place are those of these inputs, so nothing needs
-    // computing: the test setBandPass and setBell make, without changing anything.
-    bool holdsBandPass(double centreHz, double widthOctaves, double sampleRate) const noexcept
+    // True when the shape in place is that of these inputs: the test setBandPass
+    // and setBell make, without changing anything.
+    bool holdsShape(double centreHz, double widthOctaves, double sampleRate) const noexcept
     {
         return !fShapeChanged && centreHz == fCentreHz && widthOctaves == fWidthOctaves &&
                sampleRate == fSampleRate;
     }
-    bool holdsBell(double centreHz, double widthOctaves, double gainDb, double sampleRate) const noexcept
+    const BandShape& heldShape() const noexcept { return fShape; }
+    double heldGainDb() const noexcept { return fGainDb; }
+
+    // Bell pair, shape held: takes a set computed for gainDb elsewhere.
+    void storeBell(double gainDb, const BandFilter& coefficients, BandFilter& left,
+                   BandFilter& right) noexcept
     {
-        return holdsBandPass(centreHz, widthOctaves, sampleRate) && gainDb == fGainDb;
+        left.copyCoefficientsFrom(coefficients);
+        right.copyCoefficientsFrom(coefficients);
+        fGainDb = gainDb;
     }
 
     // Band-pass pair: sets both sections when the shape changed. True when it did.

@@ -58,9 +58,10 @@ void DuckingEngine::resetRunningState() noexcept
 
 // Built twice, for AVX2 and for any x86-64; the loader picks one for the CPU.
 // Both do the same IEEE operations (no fused multiply-add), so they give the
-// same bits.
-TAVELIN_CLONE_FOR_AVX2 void DuckingEngine::process(const float* const* inputs, float* const* outputs,
-                                                   uint32_t frames) noexcept
+// same bits. Flattened: every helper of the sample loop is inlined, so the
+// loop's stretches without calls keep their state in registers.
+TAVELIN_CLONE_FOR_AVX2 __attribute__((flatten)) void
+DuckingEngine::process(const float* const* inputs, float* const* outputs, uint32_t frames) noexcept
 {
     const ScopedDenormalFlush noDenormals;
     const BlockConstants block = makeBlockConstants(settings, sampleRate);

@@ -7,10 +7,12 @@
 #include <algorithm>
 
 #include "BandFilter.hpp"
+#include "BellAmplitude.hpp"
 #include "BlockConstants.hpp"
 #include "CoefficientCache.hpp"
 #include "Decibels.hpp"
 #include "DuckingEngine.hpp"
+#include "FilterQuad.hpp"
 #include "FullBandGain.hpp"
 #include "GainComputer.hpp"
 #include "InputSamples.hpp"
@@ -57,8 +59,8 @@ struct LoopState {
     double keyFrequency, keyWidth, zoneFrequency, zoneWidth;
     // The output stage's smoothers scale both channels: kept in both lanes.
     StereoSample mix, outputGain, normal, keyListen, difference, fullBand;
-    // Each pair of sections shares its coefficients: both run in one vector.
-    BandPair keyPair, cutPair;
+    // The detector's band-pass pair and the cut's bell pair.
+    FilterQuad filters;
 
     // Input peaks are taken on the samples as read; the detector gain scales
     // the sidechain's peak at the end (rounding keeps the order of magnitudes).
@@ -75,28 +77,28 @@ public:
                              CoefficientCache& cutCoefficients, const BlockConstants& block,
                              const float* const* inputs, float* const* outputs) noexcept
         : e(engine), fKeyCoefficients(keyCoefficients), fCutCoefficients(cutCoefficients), c(block),
-          fInput(inputs, block.keyFromTrack), fOutLeft(outputs[0]), fOutRight(outputs[1]),
-          fState{engine.envelope,
-                 engine.reductionDb,
-                 engine.heldDb,
-                 engine.holdSamples,
-                 engine.keyFrequencySmooth,
-                 engine.keyWidthSmooth,
-                 engine.zoneFrequencySmooth,
-                 engine.zoneWidthSmooth,
-                 splat(engine.mixSmooth),
-                 splat(engine.outputGainSmooth),
-                 splat(engine.normalWeight),
-                 splat(engine.keyListenWeight),
-                 splat(engine.differenceWeight),
-                 splat(engine.fullBandWeight),
-                 BandPair(engine.keyLeft, engine.keyRight),
-                 BandPair(engine.cutLeft, engine.cutRight),
-                 InputQuad{},
-                 StereoSample{},
-                 0.0,
-                 0.0f,
-                 1.0f}
+          fInput(inputs, block.keyFromTrack), fOutLeft(outputs[0]),
+          fOutRight(outputs[1]), fState{engine.envelope,
+                                        engine.reductionDb,
+                                        engine.heldDb,
+                                        engine.holdSamples,
+                                        engine.keyFrequencySmooth,
+                                        engine.keyWidthSmooth,
+                                        engine.zoneFrequencySmooth,
+                                        engine.zoneWidthSmooth,
+                                        splat(engine.mixSmooth),
+                                        splat(engine.outputGainSmooth),
+                                        splat(engine.normalWeight),
+                                        splat(engine.keyListenWeight),
+                                        splat(engine.differenceWeight),
+                                        splat(engine.fullBandWeight),
+                                        FilterQuad(engine.keyLeft, engine.keyRight, engine.cutLeft,
+                                                   engine.cutRight),
+                                        InputQuad{},
+                                        StereoSample{},
+                                        0.0,
+                                        0.0f,
+                                        1.0f}
     {
         const LoopState& s = fState;
         keyBandSettled =
@@ -143,8 +145,7 @@ public:
         e.keyListenWeight = s.keyListen[0];
         e.differenceWeight = s.difference[0];
         e.fullBandWeight = s.fullBand[0];
-        s.keyPair.storeStates(e.keyLeft, e.keyRight);
-        s.cutPair.storeStates(e.cutLeft, e.cutRight);
+        s.filters.storeStates(e.keyLeft, e.keyRight, e.cutLeft, e.cutRight);
 
         e.sampleCounter += frames;
         const double inMax = std::max(s.inputPeaks[kMainLeft], s.inputPeaks[kMainRight]);
@@ -204,7 +205,8 @@ private:
     // is written once nothing can hand the frame back. Without library calls,
     // a frame that needs one returns false before that.
     template <OutputStage stage, CutBlend blend, LibraryCalls calls, bool onGrid>
-    TAVELIN_INLINE bool frame(LoopState& s, const InputReader::Run& input, uint32_t first, uint32_t j) noexcept
+    TAVELIN_INLINE bool frame(LoopState& s, const InputReader::Run& input, uint32_t first,
+                              uint32_t j) noexcept
     {
         constexpr bool full = stage == OutputStage::Full;
         constexpr bool callsAvoided = calls == LibraryCalls::Avoided;
@@ -221,15 +223,26 @@ private:
             keyWidth = c.smooth(keyWidth, c.keyWidthTarget);
         }
         if constexpr (onGrid) {
-            if (callsAvoided && !fKeyCoefficients.holdsBandPass(keyFrequency, keyWidth, e.sampleRate))
+            if (callsAvoided && !fKeyCoefficients.holdsShape(keyFrequency, keyWidth, e.sampleRate))
                 return false;
             if (!callsAvoided &&
                 fKeyCoefficients.setBandPass(keyFrequency, keyWidth, e.sampleRate, e.keyLeft, e.keyRight))
-                s.keyPair.takeCoefficients(e.keyLeft);
+                s.filters.takeKeyCoefficients(e.keyLeft);
         }
-        StereoSample keyIc1 = s.keyPair.ic1, keyIc2 = s.keyPair.ic2;
-        const StereoSample band =
-            BandFilter::bandPassOutput(BandFilter::tick(key, keyIc1, keyIc2, s.keyPair), s.keyPair.k);
+        // Off the grid the cut ticks here too, with the same result as at step 12.
+        QuadSample ic1 = s.filters.ic1, ic2 = s.filters.ic2;
+        StereoSample keyBand, cutBand;
+        if constexpr (onGrid) {
+            StereoSample keyIc1 = lowPair(ic1), keyIc2 = lowPair(ic2);
+            keyBand = BandFilter::tick(key, keyIc1, keyIc2, s.filters.key());
+            ic1 = joinPairs(keyIc1, highPair(ic1));
+            ic2 = joinPairs(keyIc2, highPair(ic2));
+        } else {
+            const QuadSample bands = BandFilter::tick(joinPairs(key, x), ic1, ic2, s.filters);
+            keyBand = lowPair(bands);
+            cutBand = highPair(bands);
+        }
+        const StereoSample band = BandFilter::bandPassOutput(keyBand, s.filters.keyK);
         const StereoSample detector = c.keyFiltered ? band : key;
 
         // 5. Stereo-linked peak envelope: instant attack, 15 ms release. A
@@ -264,12 +277,24 @@ private:
             zoneFrequency = c.smooth(zoneFrequency, c.zoneFrequencyTarget);
             zoneWidth = c.smooth(zoneWidth, c.zoneWidthTarget);
         }
+        // Without calls only the depth can change: A comes inline.
+        BandFilter bell;
+        bool bellChanged = false;
         if constexpr (onGrid) {
-            if (callsAvoided && !fCutCoefficients.holdsBell(zoneFrequency, zoneWidth, -reduction, e.sampleRate))
-                return false;
-            if (!callsAvoided && fCutCoefficients.setBell(zoneFrequency, zoneWidth, -reduction, e.sampleRate,
-                                                          e.cutLeft, e.cutRight))
-                s.cutPair.takeCoefficients(e.cutLeft);
+            if (callsAvoided) {
+                if (!fCutCoefficients.holdsShape(zoneFrequency, zoneWidth, e.sampleRate))
+                    return false;
+                if (-reduction != fCutCoefficients.heldGainDb()) {
+                    double amplitude;
+                    if (!bellAmplitudeInline(-reduction, amplitude))
+                        return false;
+                    bell.setBellAmplitude(fCutCoefficients.heldShape(), amplitude);
+                    bellChanged = true;
+                }
+            } else if (fCutCoefficients.setBell(zoneFrequency, zoneWidth, -reduction, e.sampleRate, e.cutLeft,
+                                                e.cutRight)) {
+                s.filters.takeCutCoefficients(e.cutLeft);
+            }
         }
 
         // 11. Output-stage smoothers and the full-band gain.
@@ -299,8 +324,8 @@ private:
         // The frame goes ahead: its state is written.
         s.keyFrequency = keyFrequency;
         s.keyWidth = keyWidth;
-        s.keyPair.ic1 = keyIc1;
-        s.keyPair.ic2 = keyIc2;
+        s.filters.ic1 = ic1;
+        s.filters.ic2 = ic2;
         s.envelope = envelope;
         s.held = held;
         s.holdLeft = holdLeft;
@@ -315,9 +340,19 @@ private:
         s.fullBand = fullBand;
         s.lastGain = gain;
         s.lastReductionDb = gainReductionDb;
+        if (bellChanged) {
+            fCutCoefficients.storeBell(-reduction, bell, e.cutLeft, e.cutRight);
+            s.filters.takeCutCoefficients(bell);
+        }
 
         // 12-13. Both channels.
-        const StereoSample y = s.cutPair.processBell(x);
+        if constexpr (onGrid) {
+            StereoSample cutIc1 = highPair(s.filters.ic1), cutIc2 = highPair(s.filters.ic2);
+            cutBand = BandFilter::tick(x, cutIc1, cutIc2, s.filters.cut());
+            s.filters.ic1 = joinPairs(lowPair(s.filters.ic1), cutIc1);
+            s.filters.ic2 = joinPairs(lowPair(s.filters.ic2), cutIc2);
+        }
+        const StereoSample y = BandFilter::bellOutput(x, cutBand, s.filters.cutM1);
         StereoSample p;
         if constexpr (blend == CutBlend::Bell)
             p = y;
@@ -334,7 +369,10 @@ private:
         if (!bothLanes(finite)) {
             // The sample loses its processing and that channel's cut starts clean.
             out = finite ? out : x;
-            s.cutPair.clearLanes(finite);
+            s.filters.ic1 =
+                joinPairs(lowPair(s.filters.ic1), finite ? highPair(s.filters.ic1) : StereoSample{});
+            s.filters.ic2 =
+                joinPairs(lowPair(s.filters.ic2), finite ? highPair(s.filters.ic2) : StereoSample{});
         }
         const StereoFloat outSingle = toSingle(out);
         fOutLeft[first + j] = outSingle[0];

@@ -68,8 +68,7 @@ inline bool log10SingleInline(float value, float& result) noexcept
     constexpr double kInvLn2 = 1.44269504088896340736;
     // log2(1 + r) = (r - r^2/2 + r^3/3 - r^4/4 + r^5/5) / ln 2; the rest stays
     // below |r|^6 / 6 < 2^-44.
-    constexpr double a1 = kInvLn2, a2 = -kInvLn2 / 2, a3 = kInvLn2 / 3, a4 = -kInvLn2 / 4,
-                     a5 = kInvLn2 / 5;
+    constexpr double a1 = kInvLn2, a2 = -kInvLn2 / 2, a3 = kInvLn2 / 3, a4 = -kInvLn2 / 4, a5 = kInvLn2 / 5;
 
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);

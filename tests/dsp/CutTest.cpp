@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "BellAmplitude.hpp"
 #include "EngineHarness.hpp"
 #include "FullBandGain.hpp"
 
@@ -128,4 +129,35 @@ TEST(Cut, FullBandGainIsTheLibraryValueBitForBit)
         check(reduction);
     }
     EXPECT_EQ(differences, 0u);
+}
+
+// The bell's amplitude must be the library's double 10^(dB/40) bit for bit; the
+// inline form answers for most gains and leaves the rest, and anything outside
+// -18 ... 0 dB, to the library. bell_amplitude_check tries many millions.
+TEST(Cut, BellAmplitudeIsTheLibraryValueBitForBit)
+{
+    uint32_t answered = 0, swept = 0, differences = 0;
+    const auto check = [&](double gainDb) {
+        double fast;
+        const bool answers = tavelin::bellAmplitudeInline(gainDb, fast);
+        const double library = tavelin::bellAmplitudeLibrary(gainDb);
+        const double combined = tavelin::bellAmplitude(gainDb);
+        if (answers && std::memcmp(&fast, &library, sizeof library) != 0)
+            ++differences;
+        if (std::memcmp(&combined, &library, sizeof library) != 0)
+            ++differences;
+        return answers;
+    };
+    for (const double edge : {0.0, -0.0, -1e-8, -0.001, -6.0, -12.0, -18.0, std::nextafter(-18.0, 0.0)})
+        check(edge);
+    for (double gainDb = -18.0; gainDb < 0.0; gainDb += 0.000731) {
+        answered += check(gainDb) ? 1 : 0;
+        ++swept;
+    }
+    EXPECT_EQ(differences, 0u);
+    EXPECT_GT(answered, swept * 8 / 10);
+    for (const double outside : {-18.5, 0.5, -HUGE_VAL, std::nan("")}) {
+        double unused;
+        EXPECT_FALSE(tavelin::bellAmplitudeInline(outside, unused)) << outside;
+    }
 }
