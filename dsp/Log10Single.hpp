@@ -84,7 +84,10 @@ inline bool log10SingleInline(float value, float& result) noexcept
     std::memcpy(&fraction, &fractionBits, sizeof fraction);
 
     const double r = static_cast<double>(fraction) * kSlices.inverse[index] - 1.0; // exact
-    const double poly = r * (a1 + r * (a2 + r * (a3 + r * (a4 + r * a5))));
+    // Estrin's scheme: half the dependent steps of Horner's, for the gain
+    // computer's latency; the rounding stays far inside the margin below.
+    const double r2 = r * r;
+    const double poly = r * ((a1 + a2 * r) + r2 * ((a3 + a4 * r) + r2 * a5));
     const double log2Value = (static_cast<double>(exponent) + kSlices.log2Centre[index]) + poly;
     const double log10Value = log2Value * kLog10Of2;
 
