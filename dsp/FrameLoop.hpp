@@ -1,7 +1,9 @@
-// The engine's sample loop for one block, with the running state in locals
-// (registers, not memory the coefficient set-ups could touch). It is built in
-// a few variants, each leaving out work that the block's fixed facts make
-// redundant; every variant gives the bits the full formulas give.
+// The engine's sample loop for one block. Frames run in stretches without a
+// call, on a copy of the running state that lives in registers; the rare frame
+// whose value only the C library can settle is handed back untouched and
+// processed on its own. The loop is built in a few variants, each leaving out
+// work that the block's fixed facts make redundant; every variant gives the
+// bits the full formulas give.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "FullBandGain.hpp"
 #include "GainComputer.hpp"
 #include "InputSamples.hpp"
+#include "LoopState.hpp"
 #include "StereoSample.hpp"
 
 #if defined(__GNUC__)
@@ -52,24 +55,6 @@ enum class CutBlend {
 // forms cannot settle. A loop with no call in it keeps its state in registers,
 // so frames run without calls and hand a frame that needs one back untouched.
 enum class LibraryCalls { Avoided, Allowed };
-
-// The engine's running state for the length of a block.
-struct LoopState {
-    double envelope, reduction, held, holdLeft;
-    double keyFrequency, keyWidth, zoneFrequency, zoneWidth;
-    // The output stage's smoothers scale both channels: kept in both lanes.
-    StereoSample mix, outputGain, normal, keyListen, difference, fullBand;
-    // The detector's band-pass pair and the cut's bell pair.
-    FilterQuad filters;
-
-    // Input peaks are taken on the samples as read; the detector gain scales
-    // the sidechain's peak at the end (rounding keeps the order of magnitudes).
-    InputQuad inputPeaks;
-    StereoSample outMax;
-    double reductionMax;
-    float lastReductionDb; // the full-band gain is reused while this is unchanged
-    float lastGain;        // full-band gain of lastReductionDb
-};
 
 class FrameLoop {
 public:
