@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <type_traits>
 
 #include "BandFilter.hpp"
 #include "BellAmplitude.hpp"
@@ -19,6 +20,7 @@
 #include "GainComputer.hpp"
 #include "InputSamples.hpp"
 #include "LoopState.hpp"
+#include "RunSamples.hpp"
 #include "StereoSample.hpp"
 
 #if defined(__GNUC__)
@@ -133,8 +135,9 @@ public:
         s.filters.storeStates(e.keyLeft, e.keyRight, e.cutLeft, e.cutRight);
 
         e.sampleCounter += frames;
-        const double inMax = std::max(s.inputPeaks[kMainLeft], s.inputPeaks[kMainRight]);
-        const double keyInMax = std::max(s.inputPeaks[kSideLeft], s.inputPeaks[kSideRight]);
+        const InputQuad peaks = quadMax(s.inputPeaks, fRunPeaks.reduced());
+        const double inMax = std::max(peaks[kMainLeft], peaks[kMainRight]);
+        const double keyInMax = std::max(peaks[kSideLeft], peaks[kSideRight]);
         e.meters.in_peak = amplitudeToDb(inMax);
         e.meters.out_peak = amplitudeToDb(std::max(s.outMax[0], s.outMax[1]));
         e.meters.key_peak = amplitudeToDb(keyInMax * c.keyGain);
@@ -150,11 +153,12 @@ private:
     template <OutputStage stage, CutBlend blend> TAVELIN_INLINE void runFrames(uint32_t frames) noexcept
     {
         for (uint32_t next = runWithoutCalls<stage, blend>(0, frames); next < frames;) {
-            const InputReader::Run input = fInput.run(next);
+            const InputFrame in = fInput.run(next).frame(0);
+            fState.inputPeaks = quadMax(fState.inputPeaks, quadAbs(in.quad));
             if ((e.sampleCounter + next) % kGrid == 0)
-                frame<stage, blend, LibraryCalls::Allowed, true>(fState, input, next, 0);
+                frame<stage, blend, LibraryCalls::Allowed, true>(fState, in, next);
             else
-                frame<stage, blend, LibraryCalls::Allowed, false>(fState, input, next, 0);
+                frame<stage, blend, LibraryCalls::Allowed, false>(fState, in, next);
             next = runWithoutCalls<stage, blend>(next + 1, frames);
         }
     }
@@ -172,12 +176,16 @@ private:
             const uint32_t phase = (e.sampleCounter + first) % kGrid;
             const uint32_t count = std::min(frames - first, kGrid - phase);
             const InputReader::Run input = fInput.run(first);
-            uint32_t j = 0;
-            if (phase == 0 && !frame<stage, blend, LibraryCalls::Avoided, true>(s, input, first, j++))
-                break;
-            for (; j < count; ++j)
-                if (!frame<stage, blend, LibraryCalls::Avoided, false>(s, input, first, j))
-                    break;
+            uint32_t j;
+            if (count == RunSamples::kFrames) {
+                // A full run (grid to grid) reads its inputs in one pass. Peaks
+                // are maxima: frames read again after a hand-back change nothing.
+                RunSamples samples;
+                samples.read(input, fRunPeaks);
+                j = runOf<stage, blend>(s, samples, first, count, phase == 0);
+            } else {
+                j = runOf<stage, blend>(s, input, first, count, phase == 0);
+            }
             first += j;
             if (j < count)
                 break;
@@ -186,18 +194,42 @@ private:
         return first;
     }
 
-    // One frame, steps 1 to 14 in order. Steps 1 to 11 only compute; the state
-    // is written once nothing can hand the frame back. Without library calls,
-    // a frame that needs one returns false before that.
+    // The frames of one run from `source` (RunSamples, or an InputReader::Run
+    // read frame by frame). Returns how many went ahead.
+    template <OutputStage stage, CutBlend blend, typename Source>
+    TAVELIN_INLINE uint32_t runOf(LoopState& s, const Source& source, uint32_t first, uint32_t count,
+                                  bool startsOnGrid) noexcept
+    {
+        constexpr bool readByFrame = std::is_same_v<Source, InputReader::Run>;
+        uint32_t j = 0;
+        if (startsOnGrid) {
+            const InputFrame in = source.frame(0);
+            if (!frame<stage, blend, LibraryCalls::Avoided, true>(s, in, first))
+                return 0;
+            if constexpr (readByFrame)
+                s.inputPeaks = quadMax(s.inputPeaks, quadAbs(in.quad));
+            j = 1;
+        }
+        for (; j < count; ++j) {
+            const InputFrame in = source.frame(j);
+            if (!frame<stage, blend, LibraryCalls::Avoided, false>(s, in, first + j))
+                break;
+            if constexpr (readByFrame)
+                s.inputPeaks = quadMax(s.inputPeaks, quadAbs(in.quad));
+        }
+        return j;
+    }
+
+    // One frame, steps 1 to 14 in order (the input peaks are the caller's). Steps 1 to 11 only compute; the
+    // state is written once nothing can hand the frame back. Without library calls, a frame that needs one
+    // returns false before that.
     template <OutputStage stage, CutBlend blend, LibraryCalls calls, bool onGrid>
-    TAVELIN_INLINE bool frame(LoopState& s, const InputReader::Run& input, uint32_t first,
-                              uint32_t j) noexcept
+    TAVELIN_INLINE bool frame(LoopState& s, const InputFrame& in, uint32_t index) noexcept
     {
         constexpr bool full = stage == OutputStage::Full;
         constexpr bool callsAvoided = calls == LibraryCalls::Avoided;
 
         // 1. Inputs, all four read before either output of this frame is written.
-        const InputFrame in = input.frame(j);
         const StereoSample x = in.main;
         const StereoSample key = in.side * c.keyGain; // the main pair again when keyed by the track
 
@@ -360,11 +392,10 @@ private:
                 joinPairs(lowPair(s.filters.ic2), finite ? highPair(s.filters.ic2) : StereoSample{});
         }
         const StereoFloat outSingle = toSingle(out);
-        fOutLeft[first + j] = outSingle[0];
-        fOutRight[first + j] = outSingle[1];
+        fOutLeft[index] = outSingle[0];
+        fOutRight[index] = outSingle[1];
 
         // 14. Meter maxima.
-        s.inputPeaks = quadMax(s.inputPeaks, quadAbs(in.quad));
         s.outMax = stereoMax(s.outMax, stereoAbs(out));
         s.reductionMax = std::max(s.reductionMax, reduction);
         return true;
@@ -378,7 +409,8 @@ private:
     float* const fOutLeft;
     float* const fOutRight;
 
-    LoopState fState; // between stretches without calls
+    LoopState fState;   // between stretches without calls
+    RunPeaks fRunPeaks; // input peaks of the runs read at once
     bool keyBandSettled, zoneSettled, outputStageSettled;
 };
 

@@ -85,15 +85,32 @@ TEST(Frame, InputSamplesAreSanitisedEverywhere)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const std::vector<float> main = {100.0f, -100.0f, nan, inf, -inf, 64.0f, 0.5f};
-    DuckingEngine engine = makeEngine(kRate, {{kMonitor, 0.0f}});
-    StereoScene scene(main, std::vector<float>{nan, inf, -inf, 100.0f, nan, nan, nan});
-    scene.processAll(engine, 7);
-    const std::vector<float> expected = {64.0f, -64.0f, 0.0f, 0.0f, 0.0f, 64.0f, 0.5f};
-    EXPECT_EQ(scene.outLeft, expected); // no reduction yet: the output is the sanitised input
-    EXPECT_NEAR(engine.meters.in_peak, 20.0f * std::log10(64.0f), 1e-4f);
-    EXPECT_NEAR(engine.meters.key_peak, 20.0f * std::log10(64.0f), 1e-4f);
-    EXPECT_TRUE(std::isfinite(engine.envelope));
+    // After 16 silent frames, bad values in both halves of a grid-to-grid run:
+    // in blocks of 16 the run is read at once, in blocks of 1 frame by frame.
+    const std::vector<float> main = {100.0f,  -100.0f, nan,    inf, -inf, 64.0f, 0.5f,  0.5f,
+                                     -100.0f, nan,     100.0f, inf, -inf, 0.5f,  64.0f, 0.25f};
+    const std::vector<float> side = {nan,  inf,  -inf, 100.0f,  nan,  nan,  nan,  0.0f,
+                                     0.0f, 0.0f, nan,  -100.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    const std::vector<float> expected = {64.0f,  -64.0f, 0.0f,  0.0f, 0.0f, 64.0f, 0.5f,  0.5f,
+                                         -64.0f, 0.0f,   64.0f, 0.0f, 0.0f, 0.5f,  64.0f, 0.25f};
+    const auto afterSilence = [](const std::vector<float>& v) {
+        std::vector<float> padded(16, 0.0f);
+        padded.insert(padded.end(), v.begin(), v.end());
+        return padded;
+    };
+    for (const uint32_t blockSize : {16u, 1u}) {
+        DuckingEngine engine = makeEngine(kRate, {{kMonitor, 0.0f}});
+        StereoScene scene(afterSilence(main), afterSilence(side));
+        scene.processAll(engine, blockSize);
+        // No reduction reaches the bell before the next grid frame: the output is the sanitised input.
+        const std::vector<float> out(scene.outLeft.begin() + 16, scene.outLeft.end());
+        EXPECT_EQ(out, expected) << "blocks of " << blockSize;
+        EXPECT_TRUE(std::isfinite(engine.envelope));
+        if (blockSize == 16) { // the meters of the block with the bad values
+            EXPECT_NEAR(engine.meters.in_peak, 20.0f * std::log10(64.0f), 1e-4f);
+            EXPECT_NEAR(engine.meters.key_peak, 20.0f * std::log10(64.0f), 1e-4f);
+        }
+    }
 }
 
 TEST(Frame, OutputFadesFromDryAfterAReset)
