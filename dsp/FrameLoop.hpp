@@ -220,16 +220,18 @@ private:
         return j;
     }
 
-    // One frame, steps 1 to 14 in order (the input peaks are the caller's). Steps 1 to 11 only compute; the
-    // state is written once nothing can hand the frame back. Without library calls, a frame that needs one
-    // returns false before that.
+    // One frame, steps 1 to 14 in order; the input peaks are the caller's.
+    // Steps 1 to 11 only compute: the state is written once nothing can hand
+    // the frame back. Without library calls, a frame that needs one returns
+    // false before that.
     template <OutputStage stage, CutBlend blend, LibraryCalls calls, bool onGrid>
     TAVELIN_INLINE bool frame(LoopState& s, const InputFrame& in, uint32_t index) noexcept
     {
         constexpr bool full = stage == OutputStage::Full;
         constexpr bool callsAvoided = calls == LibraryCalls::Avoided;
 
-        // 1. Inputs, all four read before either output of this frame is written.
+        // 1. Inputs, all four read (by the caller) before either output of this
+        // frame is written.
         const StereoSample x = in.main;
         const StereoSample key = in.side * c.keyGain; // the main pair again when keyed by the track
 
