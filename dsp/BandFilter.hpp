@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cmath>
-#include <cstdint>
 
 #include "StereoSample.hpp"
 
@@ -106,9 +105,7 @@ private:
     template <typename Vector> static Vector flushTiny(Vector v) noexcept
     {
         using Mask = decltype(v < v);
-        const Mask bits = reinterpret_cast<Mask>(v);
-        const Vector magnitude = reinterpret_cast<Vector>(bits & INT64_MAX);
-        return reinterpret_cast<Vector>(bits & ~(magnitude < kFlushBelow));
+        return reinterpret_cast<Vector>(reinterpret_cast<Mask>(v) & ~(magnitudes(v) < kFlushBelow));
     }
 };
 

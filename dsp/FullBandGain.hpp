@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Decibels.hpp"
+#include "SingleRounding.hpp"
 
 namespace tavelin {
 
@@ -65,11 +66,8 @@ inline bool fullBandGainInline(float reductionDb, float& gain) noexcept
     const double poly = 1.0 + r * (c1 + r * (c2 + r * c3));
     const double exact = kSteps.values[(0 - whole) & 255] * poly; // 2^(n/64) 2^r
 
-    // The 29 bits that rounding to single precision drops: a half is 1 << 28,
-    // and 1 << 22 of them stand for 2^-31 of a value in [0.5, 1).
-    const uint32_t dropped = static_cast<uint32_t>(bitsOf(exact)) & ((1u << 29) - 1);
-    constexpr uint32_t kHalf = 1u << 28, kDoubt = 1u << 22;
-    if (dropped - (kHalf - kDoubt) < 2 * kDoubt)
+    constexpr uint32_t kDoubt = 1u << 22; // 2^-31 of a value in [0.5, 1)
+    if (!clearOfSingleMidpoint(exact, kDoubt))
         return false;
     gain = static_cast<float>(exact);
     return true;

@@ -20,18 +20,9 @@ constexpr float kInputLimit = 64.0f;
 // Four single-precision samples: main left, main right, sidechain left, right.
 using InputQuad = float __attribute__((vector_size(16)));
 
-inline InputQuad splatQuad(float v) noexcept
-{
-    return InputQuad{v, v, v, v};
-}
-
-using QuadMask = int32_t __attribute__((vector_size(16)));
-
-// Magnitudes (the sign bit cleared: -0 reads +0).
 inline InputQuad quadAbs(InputQuad v) noexcept
 {
-    const QuadMask magnitude = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
-    return reinterpret_cast<InputQuad>(reinterpret_cast<QuadMask>(v) & magnitude);
+    return magnitudes(v);
 }
 
 // a > b ? a : b, lane by lane (b where either is NaN).
@@ -44,14 +35,15 @@ inline InputQuad quadMax(InputQuad a, InputQuad b) noexcept
 #endif
 }
 
-// a < b ? a : b, lane by lane (b where either is NaN).
-inline InputQuad quadMin(InputQuad a, InputQuad b) noexcept
+// NaN and infinities read as 0; anything else is limited to +-kInputLimit.
+// Lane by lane, for any vector of floats.
+template <typename Floats> inline Floats sanitisedSamples(Floats v) noexcept
 {
-#if defined(__SSE__)
-    return _mm_min_ps(a, b);
-#else
-    return a < b ? a : b;
-#endif
+    using Mask = decltype(v < v);
+    const Mask finite = (v - v) == 0.0f; // false for NaN and infinities
+    v = v > -kInputLimit ? v : -kInputLimit;
+    v = v < kInputLimit ? v : kInputLimit;
+    return reinterpret_cast<Floats>(reinterpret_cast<Mask>(v) & finite);
 }
 
 // The four inputs of one frame, sanitised, as the main pair and the sidechain
@@ -86,10 +78,8 @@ public:
         // Frame `j` of the run.
         InputFrame frame(uint32_t j) const noexcept
         {
-            InputQuad v = {channels[0][j], channels[1][j], channels[2][j], channels[3][j]};
-            const QuadMask finite = (v - v) == 0.0f; // false for NaN and infinities
-            v = quadMin(quadMax(v, splatQuad(-kInputLimit)), splatQuad(kInputLimit));
-            v = reinterpret_cast<InputQuad>(reinterpret_cast<QuadMask>(v) & finite);
+            const InputQuad v =
+                sanitisedSamples(InputQuad{channels[0][j], channels[1][j], channels[2][j], channels[3][j]});
             return {StereoSample{v[0], v[1]}, StereoSample{v[2], v[3]}, v};
         }
     };

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "SingleRounding.hpp"
+
 namespace tavelin {
 
 // The reference: through the double log2 it is correctly rounded but for the
@@ -91,13 +93,8 @@ inline bool log10SingleInline(float value, float& result) noexcept
     const double log2Value = (static_cast<double>(exponent) + kSlices.log2Centre[index]) + poly;
     const double log10Value = log2Value * kLog10Of2;
 
-    // The 29 bits that rounding to single precision drops: a half is 1 << 28,
-    // and 1 << 19 of them stand for 2^-34 of the result's binade.
-    uint64_t resultBits;
-    std::memcpy(&resultBits, &log10Value, sizeof resultBits);
-    const uint32_t dropped = static_cast<uint32_t>(resultBits) & ((1u << 29) - 1);
-    constexpr uint32_t kHalf = 1u << 28, kDoubt = 1u << 19;
-    if (dropped - (kHalf - kDoubt) < 2 * kDoubt)
+    constexpr uint32_t kDoubt = 1u << 19; // 2^-34 of the result's binade
+    if (!clearOfSingleMidpoint(log10Value, kDoubt))
         return false;
     result = static_cast<float>(log10Value);
     return true;

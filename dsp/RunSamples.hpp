@@ -13,7 +13,6 @@
 namespace tavelin {
 
 using EightFloats = float __attribute__((vector_size(32)));
-using EightMasks = int32_t __attribute__((vector_size(32)));
 using FourDoubles = double __attribute__((vector_size(32)));
 
 // Each input channel's largest magnitude so far, lane by lane: reduced to one
@@ -44,9 +43,8 @@ struct RunSamples {
         for (uint32_t half = 0; half < 2; ++half) {
             EightFloats v[kInputChannelCount];
             for (uint32_t c = 0; c < kInputChannelCount; ++c) {
-                v[c] = sanitised(load(run.channels[c] + 8 * half));
-                const EightFloats magnitude =
-                    reinterpret_cast<EightFloats>(reinterpret_cast<EightMasks>(v[c]) & INT32_MAX);
+                v[c] = sanitisedSamples(load(run.channels[c] + 8 * half));
+                const EightFloats magnitude = magnitudes(v[c]);
                 peaks.channel[c] = magnitude > peaks.channel[c] ? magnitude : peaks.channel[c];
             }
             widenPairs(v[kMainLeft], v[kMainRight], main + 8 * half);
@@ -62,15 +60,6 @@ private:
         EightFloats v;
         std::memcpy(&v, samples, sizeof v);
         return v;
-    }
-
-    // NaN and infinities read as 0, anything else limited to +-64.
-    static EightFloats sanitised(EightFloats v) noexcept
-    {
-        const EightMasks finite = (v - v) == 0.0f;
-        v = v > -kInputLimit ? v : -kInputLimit;
-        v = v < kInputLimit ? v : kInputLimit;
-        return reinterpret_cast<EightFloats>(reinterpret_cast<EightMasks>(v) & finite);
     }
 
     // Eight left and eight right samples as eight left/right pairs of doubles.

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -26,10 +28,18 @@ inline StereoSample splat(double value) noexcept
     return StereoSample{value, value};
 }
 
+// Magnitudes lane by lane, for any vector of floats or doubles: the sign bits
+// cleared (-0 reads +0).
+template <typename Vector> inline Vector magnitudes(Vector v) noexcept
+{
+    using Bits = decltype(v < v);
+    using Lane = std::decay_t<decltype(std::declval<Bits>()[0])>;
+    return reinterpret_cast<Vector>(reinterpret_cast<Bits>(v) & std::numeric_limits<Lane>::max());
+}
+
 inline StereoSample stereoAbs(StereoSample v) noexcept
 {
-    const StereoMask magnitude = {INT64_MAX, INT64_MAX};
-    return reinterpret_cast<StereoSample>(reinterpret_cast<StereoMask>(v) & magnitude);
+    return magnitudes(v);
 }
 
 // a > b ? a : b, lane by lane (b where either is NaN).
