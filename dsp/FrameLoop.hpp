@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <limits>
 #include <type_traits>
 
 #include "BandFilter.hpp"
@@ -148,6 +149,32 @@ private:
     static constexpr uint32_t kGrid = DuckingEngine::kCoefficientGrid;
     static_assert(kGrid <= InputReader::kInputRun, "an input run covers a grid interval");
 
+    // Results of steps 5 to 8, before they are written.
+    struct GainSteps {
+        double envelope, held, holdLeft, reduction;
+    };
+
+    // The full-band gain G and the reduction it was computed for (reused
+    // while the single-precision reduction stays the same).
+    struct FullBandGain {
+        float gain, reductionDb;
+    };
+
+    // A run whose detector half is done and whose cut half is not.
+    struct LaggedRun {
+        RunSamples samples;
+        float gains[kGrid];    // the full-band gain of each frame
+        uint32_t gainsInDoubt; // frames whose gains[] still holds the reduction, for the library
+    };
+
+    // The bell set on a run's grid frame, waiting for the cut to reach the run.
+    struct PendingBell {
+        BandFilter bell;
+        double gainDb;
+        bool waiting = false;
+        bool inDoubt = false; // A for gainDb is the library's to settle
+    };
+
     // The block in stretches of frames without calls; a frame that needs the
     // library is then processed on its own.
     template <OutputStage stage, CutBlend blend> TAVELIN_INLINE void runFrames(uint32_t frames) noexcept
@@ -174,6 +201,16 @@ private:
         uint32_t first = from;
         while (first < frames) {
             const uint32_t phase = (e.sampleCounter + first) % kGrid;
+            if constexpr (stage == OutputStage::Normal && blend != CutBlend::Crossfade) {
+                const uint32_t runs = (frames - first) / kGrid;
+                if (phase == 0 && runs >= 2) {
+                    const uint32_t j = runLagged<blend>(s, first, runs);
+                    first += j;
+                    if (j < runs * kGrid)
+                        break;
+                    continue;
+                }
+            }
             const uint32_t count = std::min(frames - first, kGrid - phase);
             const InputReader::Run input = fInput.run(first);
             uint32_t j;
@@ -251,44 +288,16 @@ private:
         // Off the grid the cut ticks here too, with the same result as at step 12.
         QuadSample ic1 = s.filters.ic1, ic2 = s.filters.ic2;
         StereoSample keyBand, cutBand;
-        if constexpr (onGrid) {
-            StereoSample keyIc1 = lowPair(ic1), keyIc2 = lowPair(ic2);
-            keyBand = BandFilter::tick(key, keyIc1, keyIc2, s.filters.key());
-            ic1 = joinPairs(keyIc1, highPair(ic1));
-            ic2 = joinPairs(keyIc2, highPair(ic2));
-        } else {
-            const QuadSample bands = BandFilter::tick(joinPairs(key, x), ic1, ic2, s.filters);
-            keyBand = lowPair(bands);
-            cutBand = highPair(bands);
-        }
-        const StereoSample band = BandFilter::bandPassOutput(keyBand, s.filters.keyK);
-        const StereoSample detector = c.keyFiltered ? band : key;
+        if constexpr (onGrid)
+            keyBand = tickKey(key, ic1, ic2, s.filters);
+        else
+            tickBoth(key, x, ic1, ic2, s.filters, keyBand, cutBand);
+        const StereoSample detector = detectorSignal(key, keyBand, s.filters);
 
-        // 5. Stereo-linked peak envelope: instant attack, 15 ms release. A
-        // select, not a branch: audio flips between the two all the time.
-        const StereoSample detectorAbs = stereoAbs(detector);
-        const double level = std::max(detectorAbs[0], detectorAbs[1]);
-        const double released = (1.0 - c.envelopeRelease) * level + c.envelopeRelease * s.envelope;
-        const double envelope = s.envelope < level ? level : released;
-
-        // 6-8. Gain computer; the level in dB only where the curve bends.
-        const float envelopeSingle = static_cast<float>(envelope);
-        double target;
-        if (envelopeSingle <= c.kneeStart) {
-            target = 0.0;
-        } else if (envelopeSingle >= c.fullDepth) {
-            target = c.depthDb;
-        } else {
-            float levelDb;
-            if (!callsAvoided)
-                levelDb = amplitudeToDb(envelope);
-            else if (!amplitudeToDbInline(envelope, levelDb))
-                return false;
-            target = staticReductionDb(levelDb - c.thresholdDb, c.slope, c.depthDb);
-        }
-        double held = s.held, holdLeft = s.holdLeft;
-        holdStage(target, c.holdLength, held, holdLeft);
-        const double reduction = ballistics(s.reduction, held, c.attackCoefficient, c.releaseCoefficient);
+        // 5-8. Envelope, gain computer, hold and ballistics.
+        GainSteps g;
+        if (!gainSteps<calls>(s, detector, g))
+            return false;
 
         // 9-10. Cut: the bell follows the reduction on the grid.
         double zoneFrequency = s.zoneFrequency, zoneWidth = s.zoneWidth;
@@ -296,22 +305,14 @@ private:
             zoneFrequency = c.smooth(zoneFrequency, c.zoneFrequencyTarget);
             zoneWidth = c.smooth(zoneWidth, c.zoneWidthTarget);
         }
-        // Without calls only the depth can change: A comes inline.
         BandFilter bell;
         bool bellChanged = false;
         if constexpr (onGrid) {
             if (callsAvoided) {
-                if (!fCutCoefficients.holdsShape(zoneFrequency, zoneWidth, e.sampleRate))
+                if (!gridBellInline(zoneFrequency, zoneWidth, g.reduction, bell, bellChanged))
                     return false;
-                if (-reduction != fCutCoefficients.heldGainDb()) {
-                    double amplitude;
-                    if (!bellAmplitudeInline(-reduction, amplitude))
-                        return false;
-                    bell.setBellAmplitude(fCutCoefficients.heldShape(), amplitude);
-                    bellChanged = true;
-                }
-            } else if (fCutCoefficients.setBell(zoneFrequency, zoneWidth, -reduction, e.sampleRate, e.cutLeft,
-                                                e.cutRight)) {
+            } else if (fCutCoefficients.setBell(zoneFrequency, zoneWidth, -g.reduction, e.sampleRate,
+                                                e.cutLeft, e.cutRight)) {
                 s.filters.takeCutCoefficients(e.cutLeft);
             }
         }
@@ -327,28 +328,16 @@ private:
             difference = c.smooth(difference, c.differenceTarget);
             fullBand = c.smooth(fullBand, c.fullBandTarget);
         }
-        float gain = s.lastGain, gainReductionDb = s.lastReductionDb;
-        if constexpr (blend != CutBlend::Bell) {
-            // G matters only while the full band is faded in at all.
-            const float reductionSingle = static_cast<float>(reduction);
-            if (reductionSingle != gainReductionDb && (blend == CutBlend::FullBand || fullBand[0] != 0.0)) {
-                if (!callsAvoided)
-                    gain = fullBandGain(reductionSingle);
-                else if (!fullBandGainInline(reductionSingle, gain))
-                    return false;
-                gainReductionDb = reductionSingle;
-            }
-        }
+        FullBandGain gain{s.lastGain, s.lastReductionDb};
+        if (!fullBandGainStep<blend, calls>(g.reduction, fullBand, gain))
+            return false;
 
         // The frame goes ahead: its state is written.
         s.keyFrequency = keyFrequency;
         s.keyWidth = keyWidth;
         s.filters.ic1 = ic1;
         s.filters.ic2 = ic2;
-        s.envelope = envelope;
-        s.held = held;
-        s.holdLeft = holdLeft;
-        s.reduction = reduction;
+        takeGainSteps(s, g, gain);
         s.zoneFrequency = zoneFrequency;
         s.zoneWidth = zoneWidth;
         s.mix = mix;
@@ -357,20 +346,285 @@ private:
         s.keyListen = keyListen;
         s.difference = difference;
         s.fullBand = fullBand;
-        s.lastGain = gain;
-        s.lastReductionDb = gainReductionDb;
         if (bellChanged) {
-            fCutCoefficients.storeBell(-reduction, bell, e.cutLeft, e.cutRight);
+            fCutCoefficients.storeBell(-g.reduction, bell, e.cutLeft, e.cutRight);
             s.filters.takeCutCoefficients(bell);
         }
 
-        // 12-13. Both channels.
-        if constexpr (onGrid) {
-            StereoSample cutIc1 = highPair(s.filters.ic1), cutIc2 = highPair(s.filters.ic2);
-            cutBand = BandFilter::tick(x, cutIc1, cutIc2, s.filters.cut());
-            s.filters.ic1 = joinPairs(lowPair(s.filters.ic1), cutIc1);
-            s.filters.ic2 = joinPairs(lowPair(s.filters.ic2), cutIc2);
+        // 12-14. Both channels.
+        if constexpr (onGrid)
+            cutBand = tickCut(x, s.filters);
+        output<stage, blend>(s, x, cutBand, detector, gain.gain, index);
+        return true;
+    }
+
+    // Full runs with the cut one run behind the detector: the detector's band-
+    // pass for frame n ticks alongside the cut's bell for frame n - 16. The cut
+    // of a run needs the bell set on the run's grid frame, and the output of a
+    // frame needs its reduction; both are then known a run ahead, so neither
+    // long computation holds up the frames after it. Each chain sees its own
+    // frames in order, so every bit is the same as frame by frame. Returns the
+    // frames processed: all the runs', or up to the first that needs the
+    // library, with both chains brought level there.
+    template <CutBlend blend>
+    TAVELIN_INLINE uint32_t runLagged(LoopState& s, uint32_t first, uint32_t runs) noexcept
+    {
+        static_assert(RunSamples::kFrames == kGrid, "a lagged run is one grid interval");
+        LaggedRun lagged[2];
+        PendingBell pending;
+
+        lagged[0].samples.read(fInput.run(first), fRunPeaks);
+        uint32_t j = detectRun<blend, false>(s, lagged[0], lagged[0], first, pending);
+        uint32_t k = 0;
+        for (; j == kGrid && ++k < runs;) {
+            const uint32_t runFirst = first + k * kGrid;
+            LaggedRun& now = lagged[k & 1];
+            LaggedRun& behind = lagged[(k - 1) & 1];
+            now.samples.read(fInput.run(runFirst), fRunPeaks);
+            settle(behind, pending, s.filters);
+            j = detectRun<blend, true>(s, now, behind, runFirst, pending);
+            if (j < kGrid)
+                cutRun<blend>(s, behind, runFirst - kGrid, j, kGrid);
         }
+        // The cut catches up with the detector.
+        k = std::min(k, runs - 1);
+        settle(lagged[k & 1], pending, s.filters);
+        cutRun<blend>(s, lagged[k & 1], first + k * kGrid, 0, j);
+        return k * kGrid + j;
+    }
+
+    // Before the cut reaches a run: the library settles what the detector left
+    // in doubt, and the cut takes the run's bell.
+    TAVELIN_INLINE void settle(LaggedRun& run, PendingBell& pending, FilterQuad& filters) noexcept
+    {
+        if (__builtin_expect(run.gainsInDoubt != 0, 0))
+            settleGains(run);
+        if (pending.waiting) {
+            if (__builtin_expect(pending.inDoubt, 0))
+                settleBell(pending);
+            fCutCoefficients.storeBell(pending.gainDb, pending.bell, e.cutLeft, e.cutRight);
+            filters.takeCutCoefficients(pending.bell);
+            pending.waiting = false;
+        }
+    }
+
+    __attribute__((noinline, cold)) static void settleGains(LaggedRun& run) noexcept
+    {
+        for (uint32_t frames = run.gainsInDoubt; frames != 0; frames &= frames - 1) {
+            float& gain = run.gains[__builtin_ctz(frames)];
+            gain = fullBandGain(gain);
+        }
+        run.gainsInDoubt = 0;
+    }
+
+    __attribute__((noinline, cold)) void settleBell(PendingBell& pending) const noexcept
+    {
+        pending.bell.setBellAmplitude(fCutCoefficients.heldShape(), bellAmplitudeLibrary(pending.gainDb));
+        pending.inDoubt = false;
+    }
+
+    // The detector's half of a run's frames (steps 1 to 11), with the cut of
+    // the run behind alongside when `withCut`. Returns how many went ahead.
+    template <CutBlend blend, bool withCut>
+    TAVELIN_INLINE uint32_t detectRun(LoopState& s, LaggedRun& now, const LaggedRun& behind, uint32_t runFirst,
+                                      PendingBell& pending) noexcept
+    {
+        now.gainsInDoubt = 0;
+        if (!detectFrame<blend, withCut, true>(s, now, behind, runFirst, 0, pending))
+            return 0;
+        for (uint32_t j = 1; j < kGrid; ++j)
+            if (!detectFrame<blend, withCut, false>(s, now, behind, runFirst, j, pending))
+                return j;
+        return kGrid;
+    }
+
+    // Only the level in dB or a moved shape hands a frame back here: a gain
+    // or bell in doubt waits for the library until the cut needs it.
+    template <CutBlend blend, bool withCut, bool onGrid>
+    TAVELIN_INLINE bool detectFrame(LoopState& s, LaggedRun& now, const LaggedRun& behind, uint32_t runFirst,
+                                    uint32_t j, PendingBell& pending) noexcept
+    {
+        constexpr LibraryCalls calls = LibraryCalls::Avoided;
+        const StereoSample key = now.samples.side[j] * c.keyGain;
+        if (onGrid && !fKeyCoefficients.holdsShape(s.keyFrequency, s.keyWidth, e.sampleRate))
+            return false;
+        QuadSample ic1 = s.filters.ic1, ic2 = s.filters.ic2;
+        StereoSample x{}, keyBand, cutBand;
+        if constexpr (withCut) {
+            x = behind.samples.main[j];
+            tickBoth(key, x, ic1, ic2, s.filters, keyBand, cutBand);
+        } else {
+            keyBand = tickKey(key, ic1, ic2, s.filters);
+        }
+
+        GainSteps g;
+        if (!gainSteps<calls>(s, detectorSignal(key, keyBand, s.filters), g))
+            return false;
+        if constexpr (onGrid) {
+            if (!fCutCoefficients.holdsShape(s.zoneFrequency, s.zoneWidth, e.sampleRate))
+                return false;
+            if (-g.reduction != fCutCoefficients.heldGainDb()) {
+                double amplitude;
+                pending.gainDb = -g.reduction;
+                pending.waiting = true;
+                pending.inDoubt = !bellAmplitudeInline(pending.gainDb, amplitude);
+                if (!pending.inDoubt)
+                    pending.bell.setBellAmplitude(fCutCoefficients.heldShape(), amplitude);
+            }
+        }
+        FullBandGain gain{s.lastGain, s.lastReductionDb};
+        if (!fullBandGainStep<blend, calls>(g.reduction, s.fullBand, gain)) {
+            // The reduction waits in the gain's place; the next frame tries afresh.
+            now.gainsInDoubt |= 1u << j;
+            gain = {static_cast<float>(g.reduction), std::numeric_limits<float>::quiet_NaN()};
+        }
+
+        s.filters.ic1 = ic1;
+        s.filters.ic2 = ic2;
+        takeGainSteps(s, g, gain);
+        now.gains[j] = gain.gain;
+        if constexpr (withCut)
+            output<OutputStage::Normal, blend>(s, x, cutBand, StereoSample{}, behind.gains[j],
+                                               runFirst - kGrid + j);
+        return true;
+    }
+
+    // The cut's half (steps 12 to 14) of frames [from, to) of a run.
+    template <CutBlend blend>
+    TAVELIN_INLINE void cutRun(LoopState& s, const LaggedRun& run, uint32_t runFirst, uint32_t from,
+                               uint32_t to) noexcept
+    {
+        for (uint32_t j = from; j < to; ++j) {
+            const StereoSample x = run.samples.main[j];
+            output<OutputStage::Normal, blend>(s, x, tickCut(x, s.filters), StereoSample{}, run.gains[j],
+                                               runFirst + j);
+        }
+    }
+
+    // The detector pair alone (on the grid its coefficients may just have changed).
+    static TAVELIN_INLINE StereoSample tickKey(StereoSample key, QuadSample& ic1, QuadSample& ic2,
+                                               const FilterQuad& filters) noexcept
+    {
+        StereoSample keyIc1 = lowPair(ic1), keyIc2 = lowPair(ic2);
+        const StereoSample band = BandFilter::tick(key, keyIc1, keyIc2, filters.key());
+        ic1 = joinPairs(keyIc1, highPair(ic1));
+        ic2 = joinPairs(keyIc2, highPair(ic2));
+        return band;
+    }
+
+    // The cut pair alone, on the state in place.
+    static TAVELIN_INLINE StereoSample tickCut(StereoSample x, FilterQuad& filters) noexcept
+    {
+        StereoSample cutIc1 = highPair(filters.ic1), cutIc2 = highPair(filters.ic2);
+        const StereoSample band = BandFilter::tick(x, cutIc1, cutIc2, filters.cut());
+        filters.ic1 = joinPairs(lowPair(filters.ic1), cutIc1);
+        filters.ic2 = joinPairs(lowPair(filters.ic2), cutIc2);
+        return band;
+    }
+
+    // Both pairs in one four-lane tick.
+    static TAVELIN_INLINE void tickBoth(StereoSample key, StereoSample x, QuadSample& ic1, QuadSample& ic2,
+                                        const FilterQuad& filters, StereoSample& keyBand,
+                                        StereoSample& cutBand) noexcept
+    {
+        const QuadSample bands = BandFilter::tick(joinPairs(key, x), ic1, ic2, filters);
+        keyBand = lowPair(bands);
+        cutBand = highPair(bands);
+    }
+
+    TAVELIN_INLINE StereoSample detectorSignal(StereoSample key, StereoSample keyBand,
+                                               const FilterQuad& filters) const noexcept
+    {
+        return c.keyFiltered ? BandFilter::bandPassOutput(keyBand, filters.keyK) : key;
+    }
+
+    // Steps 5 to 8 on the detector signal, nothing written. Without calls,
+    // false where the level in dB needs the library.
+    template <LibraryCalls calls>
+    TAVELIN_INLINE bool gainSteps(const LoopState& s, StereoSample detector, GainSteps& g) const noexcept
+    {
+        // 5. Stereo-linked peak envelope: instant attack, 15 ms release. A
+        // select, not a branch: audio flips between the two all the time.
+        const StereoSample detectorAbs = stereoAbs(detector);
+        const double level = std::max(detectorAbs[0], detectorAbs[1]);
+        const double released = (1.0 - c.envelopeRelease) * level + c.envelopeRelease * s.envelope;
+        g.envelope = s.envelope < level ? level : released;
+
+        // 6-8. Gain computer; the level in dB only where the curve bends.
+        const float envelopeSingle = static_cast<float>(g.envelope);
+        double target;
+        if (envelopeSingle <= c.kneeStart) {
+            target = 0.0;
+        } else if (envelopeSingle >= c.fullDepth) {
+            target = c.depthDb;
+        } else {
+            float levelDb;
+            if (calls == LibraryCalls::Allowed)
+                levelDb = amplitudeToDb(g.envelope);
+            else if (!amplitudeToDbInline(g.envelope, levelDb))
+                return false;
+            target = staticReductionDb(levelDb - c.thresholdDb, c.slope, c.depthDb);
+        }
+        g.held = s.held;
+        g.holdLeft = s.holdLeft;
+        holdStage(target, c.holdLength, g.held, g.holdLeft);
+        g.reduction = ballistics(s.reduction, g.held, c.attackCoefficient, c.releaseCoefficient);
+        return true;
+    }
+
+    // The gain computer's results and the full-band gain, into the state.
+    static TAVELIN_INLINE void takeGainSteps(LoopState& s, const GainSteps& g, const FullBandGain& gain) noexcept
+    {
+        s.envelope = g.envelope;
+        s.held = g.held;
+        s.holdLeft = g.holdLeft;
+        s.reduction = g.reduction;
+        s.lastGain = gain.gain;
+        s.lastReductionDb = gain.reductionDb;
+        s.reductionMax = std::max(s.reductionMax, g.reduction);
+    }
+
+    // The bell for a reduction on a grid frame, without calls: only the depth
+    // can have changed. False where the shape moved or A needs the library.
+    TAVELIN_INLINE bool gridBellInline(double zoneFrequency, double zoneWidth, double reduction, BandFilter& bell,
+                                       bool& changed) const noexcept
+    {
+        if (!fCutCoefficients.holdsShape(zoneFrequency, zoneWidth, e.sampleRate))
+            return false;
+        if (-reduction == fCutCoefficients.heldGainDb())
+            return true;
+        double amplitude;
+        if (!bellAmplitudeInline(-reduction, amplitude))
+            return false;
+        bell.setBellAmplitude(fCutCoefficients.heldShape(), amplitude);
+        changed = true;
+        return true;
+    }
+
+    // G for this frame's reduction, where it matters (while the full band is
+    // faded in at all). Without calls, false where only the library can tell.
+    template <CutBlend blend, LibraryCalls calls>
+    static TAVELIN_INLINE bool fullBandGainStep(double reduction, StereoSample fullBand, FullBandGain& g) noexcept
+    {
+        if constexpr (blend != CutBlend::Bell) {
+            const float reductionSingle = static_cast<float>(reduction);
+            if (reductionSingle != g.reductionDb && (blend == CutBlend::FullBand || fullBand[0] != 0.0)) {
+                if (calls == LibraryCalls::Allowed)
+                    g.gain = fullBandGain(reductionSingle);
+                else if (!fullBandGainInline(reductionSingle, g.gain))
+                    return false;
+                g.reductionDb = reductionSingle;
+            }
+        }
+        return true;
+    }
+
+    // 13-14. The output of frame `index` from its input, the cut's band output
+    // and its G; the non-finite guard; meter maxima.
+    template <OutputStage stage, CutBlend blend>
+    TAVELIN_INLINE void output(LoopState& s, StereoSample x, StereoSample cutBand, StereoSample detector,
+                               float gain, uint32_t index) noexcept
+    {
         const StereoSample y = BandFilter::bellOutput(x, cutBand, s.filters.cutM1);
         StereoSample p;
         if constexpr (blend == CutBlend::Bell)
@@ -378,12 +632,13 @@ private:
         else if constexpr (blend == CutBlend::FullBand)
             p = y + (x * static_cast<double>(gain) - y);
         else
-            p = y + fullBand * (x * static_cast<double>(gain) - y);
+            p = y + s.fullBand * (x * static_cast<double>(gain) - y);
         StereoSample out;
-        if constexpr (full)
-            out = outputGain * (normal * (x + mix * (p - x)) + keyListen * detector + difference * (x - p));
+        if constexpr (stage == OutputStage::Full)
+            out = s.outputGain * (s.normal * (x + s.mix * (p - x)) + s.keyListen * detector +
+                                  s.difference * (x - p));
         else
-            out = outputGain * (x + mix * (p - x));
+            out = s.outputGain * (x + s.mix * (p - x));
         const StereoMask finite = stereoFinite(out);
         if (!bothLanes(finite)) {
             // The sample loses its processing and that channel's cut starts clean.
@@ -396,11 +651,7 @@ private:
         const StereoFloat outSingle = toSingle(out);
         fOutLeft[index] = outSingle[0];
         fOutRight[index] = outSingle[1];
-
-        // 14. Meter maxima.
         s.outMax = stereoMax(s.outMax, stereoAbs(out));
-        s.reductionMax = std::max(s.reductionMax, reduction);
-        return true;
     }
 
     DuckingEngine& e;

@@ -12,28 +12,42 @@ namespace {
 
 constexpr double kRate = 48000.0;
 
-StereoScene musicalScene(size_t frames)
+StereoScene musicalScene(size_t frames, double kickPeriodSeconds = 0.25)
 {
-    StereoScene scene(bassAndPad(0.25, kRate, frames), kicks(0.9, 0.25, kRate, frames));
+    StereoScene scene(bassAndPad(0.25, kRate, frames), kicks(0.9, kickPeriodSeconds, kRate, frames));
     scene.mainRight = noise(0.3, frames, 9);
     return scene;
 }
 
+// Long blocks run the cut a grid interval behind the detector; blocks of 16
+// or fewer frames run both frame by frame. Over a second of kicks the
+// reduction attacks, holds and releases, and meets the rare values only the
+// library can settle, in both modes.
 TEST(Frame, BlockSizeDoesNotChangeTheOutput)
 {
-    const size_t frames = 24000;
-    std::vector<float> reference;
-    for (uint32_t blockSize : {4096u, 1u, 15u, 16u, 512u}) {
-        DuckingEngine engine =
-            makeEngine(kRate, {{kFrequency, 300.0f}, {kLink, 0.0f}, {kKeyFrequency, 60.0f}});
-        engine.settings[kFrequency] = 80.0f; // glide from 300 Hz across the grid
-        StereoScene scene = musicalScene(frames);
-        scene.processAll(engine, blockSize);
-        std::vector<float> both = scene.outLeft;
-        both.insert(both.end(), scene.outRight.begin(), scene.outRight.end());
-        if (reference.empty())
-            reference = both;
-        EXPECT_EQ(both, reference) << "blocks of " << blockSize;
+    struct Case {
+        float mode;
+        bool glide; // the zone glides from 300 Hz to 80 Hz across the grid
+        double kickPeriodSeconds;
+    };
+    const size_t frames = 48000;
+    for (const Case& c : {Case{0.0f, true, 0.25}, Case{0.0f, false, 0.5}, Case{1.0f, false, 0.5}}) {
+        std::vector<float> reference;
+        for (uint32_t blockSize : {4096u, 1u, 15u, 16u, 512u, 33u}) {
+            DuckingEngine engine = makeEngine(kRate, {{kFrequency, c.glide ? 300.0f : 80.0f},
+                                                      {kLink, 0.0f},
+                                                      {kKeyFrequency, 60.0f},
+                                                      {kMode, c.mode}});
+            engine.settings[kFrequency] = 80.0f;
+            StereoScene scene = musicalScene(frames, c.kickPeriodSeconds);
+            scene.processAll(engine, blockSize);
+            std::vector<float> both = scene.outLeft;
+            both.insert(both.end(), scene.outRight.begin(), scene.outRight.end());
+            if (reference.empty())
+                reference = both;
+            EXPECT_EQ(both, reference) << "mode " << c.mode << (c.glide ? ", glide" : "") << ", blocks of "
+                                       << blockSize;
+        }
     }
 }
 
