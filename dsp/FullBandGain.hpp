@@ -52,18 +52,17 @@ inline bool fullBandGainInline(float reductionDb, float& gain) noexcept
     constexpr double kRoundToInteger = 0x1.8p52; // adding it rounds to a whole number
     constexpr double kLn2 = 0.69314718055994530942;
     // Taylor coefficients of 2^r = e^(r ln 2); for |r| <= 1/128 the remainder
-    // stays below 2^-34.
-    constexpr double c1 = kLn2, c2 = c1 * kLn2 / 2, c3 = c2 * kLn2 / 3;
+    // stays below 2^-34. The polynomial runs on 64 r, exactly: each
+    // coefficient carries its power of 1/64, so every rounding is the same.
+    constexpr double c1 = kLn2 / 64, c2 = c1 * kLn2 / 2 / 64, c3 = c2 * kLn2 / 3 / 64;
 
-    // -reductionDb / 20 in single precision. The quotient's binary fraction
-    // repeats 0011 (a fifth), so it never lies within 2^-29 of a rounding
-    // midpoint and the double product rounds to the same float as division.
-    const float exponent10 = static_cast<float>(static_cast<double>(reductionDb) * -0.05);
-    const double t = static_cast<double>(exponent10) * kLog2Of10; // log2 of the gain, -3 ... 0
-    const double shifted = t * 64.0 + kRoundToInteger;
+    // The library's own exponent: -reductionDb / 20 in single precision.
+    const float exponent10 = -reductionDb / 20.0f;
+    const double t64 = static_cast<double>(exponent10) * (64 * kLog2Of10); // 64 log2 of the gain, -192 ... 0
+    const double shifted = t64 + kRoundToInteger;
     const uint64_t whole = bitsOf(shifted);                  // low bits: n = round(64 t) <= 0
-    const double r = t - (shifted - kRoundToInteger) / 64.0; // exact, |r| <= 1/128
-    const double poly = 1.0 + r * (c1 + r * (c2 + r * c3));
+    const double r64 = t64 - (shifted - kRoundToInteger); // exact, |r64| <= 1/2
+    const double poly = 1.0 + r64 * (c1 + r64 * (c2 + r64 * c3));
     const double exact = kSteps.values[(0 - whole) & 255] * poly; // 2^(n/64) 2^r
 
     constexpr uint32_t kDoubt = 1u << 22; // 2^-31 of a value in [0.5, 1)
