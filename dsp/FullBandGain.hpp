@@ -13,14 +13,15 @@ namespace tavelin {
 
 namespace fullband_detail {
 
-// 2^(-i/64), i = 0 ... 255: every whole step of 1/64 octave down to 4 octaves
-// (24 dB) below unity, each within an ulp.
+// 2^(-i/64) at index (256 - i) mod 256, i = 0 ... 255: every whole step of
+// 1/64 octave down to 4 octaves (24 dB) below unity, each within an ulp,
+// indexed by the low byte of the (negative) step count itself.
 struct StepTable {
     double values[256];
     StepTable() noexcept
     {
         for (int i = 0; i < 256; ++i)
-            values[i] = std::exp2(-i / 64.0);
+            values[(256 - i) & 255] = std::exp2(-i / 64.0);
     }
 };
 
@@ -57,13 +58,13 @@ inline bool fullBandGainInline(float reductionDb, float& gain) noexcept
     constexpr double c1 = kLn2 / 64, c2 = c1 * kLn2 / 2 / 64, c3 = c2 * kLn2 / 3 / 64;
 
     // The library's own exponent: -reductionDb / 20 in single precision.
-    const float exponent10 = -reductionDb / 20.0f;
+    const float exponent10 = reductionDb / -20.0f; // the same quotient as -reductionDb / 20
     const double t64 = static_cast<double>(exponent10) * (64 * kLog2Of10); // 64 log2 of the gain, -192 ... 0
     const double shifted = t64 + kRoundToInteger;
     const uint64_t whole = bitsOf(shifted);                  // low bits: n = round(64 t) <= 0
     const double r64 = t64 - (shifted - kRoundToInteger); // exact, |r64| <= 1/2
     const double poly = 1.0 + r64 * (c1 + r64 * (c2 + r64 * c3));
-    const double exact = kSteps.values[(0 - whole) & 255] * poly; // 2^(n/64) 2^r
+    const double exact = kSteps.values[whole & 255] * poly; // 2^(n/64) 2^r
 
     constexpr uint32_t kDoubt = 1u << 22; // 2^-31 of a value in [0.5, 1)
     if (!clearOfSingleMidpoint(exact, kDoubt))
