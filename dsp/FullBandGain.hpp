@@ -38,8 +38,8 @@ inline uint64_t bitsOf(double v) noexcept
 
 // 10^(-reductionDb/20) in single precision for a reduction of 0 to 18 dB (the
 // range of depth): bit for bit what dbToGain(-reductionDb) gives, without its
-// division and library call. True and `gain` set, or false where only the
-// library can tell.
+// library call. True and `gain` set, or false where only the library can
+// tell.
 //
 // The value is formed in double to within 2^-34 and rounded once. The
 // library's powf is accurate to about 2^-33 before its own rounding, so where
