@@ -309,8 +309,10 @@ private:
         bool bellChanged = false;
         if constexpr (onGrid) {
             if (callsAvoided) {
-                if (!gridBellInline(zoneFrequency, zoneWidth, g.reduction, bell, bellChanged))
+                const GridBell found = gridBellInline(zoneFrequency, zoneWidth, g.reduction, bell);
+                if (found == GridBell::ShapeMoved || found == GridBell::AmplitudeInDoubt)
                     return false;
+                bellChanged = found == GridBell::Set;
             } else if (fCutCoefficients.setBell(zoneFrequency, zoneWidth, -g.reduction, e.sampleRate,
                                                 e.cutLeft, e.cutRight)) {
                 s.filters.takeCutCoefficients(e.cutLeft);
@@ -461,15 +463,13 @@ private:
         if (!gainSteps<calls>(s, detectorSignal(key, keyBand, s.filters), g))
             return false;
         if constexpr (onGrid) {
-            if (!fCutCoefficients.holdsShape(s.zoneFrequency, s.zoneWidth, e.sampleRate))
+            const GridBell found = gridBellInline(s.zoneFrequency, s.zoneWidth, g.reduction, pending.bell);
+            if (found == GridBell::ShapeMoved)
                 return false;
-            if (-g.reduction != fCutCoefficients.heldGainDb()) {
-                double amplitude;
+            if (found != GridBell::Unchanged) {
                 pending.gainDb = -g.reduction;
                 pending.waiting = true;
-                pending.inDoubt = !bellAmplitudeInline(pending.gainDb, amplitude);
-                if (!pending.inDoubt)
-                    pending.bell.setBellAmplitude(fCutCoefficients.heldShape(), amplitude);
+                pending.inDoubt = found == GridBell::AmplitudeInDoubt;
             }
         }
         FullBandGain gain{s.lastGain, s.lastReductionDb};
@@ -584,21 +584,28 @@ private:
         s.reductionMax = std::max(s.reductionMax, g.reduction);
     }
 
-    // The bell for a reduction on a grid frame, without calls: only the depth
-    // can have changed. False where the shape moved or A needs the library.
-    TAVELIN_INLINE bool gridBellInline(double zoneFrequency, double zoneWidth, double reduction, BandFilter& bell,
-                                       bool& changed) const noexcept
+    // What a grid frame finds for the cut's bell without calls.
+    enum class GridBell {
+        ShapeMoved,       // only the full formulas can tell
+        Unchanged,        // the set in place is this reduction's
+        Set,              // `bell` holds this reduction's set
+        AmplitudeInDoubt, // A for this reduction is the library's to tell
+    };
+
+    // The bell for a reduction on a grid frame: only the depth can have
+    // changed while the shape holds.
+    TAVELIN_INLINE GridBell gridBellInline(double zoneFrequency, double zoneWidth, double reduction,
+                                           BandFilter& bell) const noexcept
     {
         if (!fCutCoefficients.holdsShape(zoneFrequency, zoneWidth, e.sampleRate))
-            return false;
+            return GridBell::ShapeMoved;
         if (-reduction == fCutCoefficients.heldGainDb())
-            return true;
+            return GridBell::Unchanged;
         double amplitude;
         if (!bellAmplitudeInline(-reduction, amplitude))
-            return false;
+            return GridBell::AmplitudeInDoubt;
         bell.setBellAmplitude(fCutCoefficients.heldShape(), amplitude);
-        changed = true;
-        return true;
+        return GridBell::Set;
     }
 
     // G for this frame's reduction, where it matters (while the full band is

@@ -67,10 +67,7 @@ inline bool fullBandGainInline(float reductionDb, float& gain) noexcept
     const double exact = kSteps.values[whole & 255] * poly; // 2^(n/64) 2^r
 
     constexpr uint32_t kDoubt = 1u << 22; // 2^-31 of a value in [0.5, 1)
-    if (!clearOfSingleMidpoint(exact, kDoubt))
-        return false;
-    gain = static_cast<float>(exact);
-    return true;
+    return roundedIfClear(exact, kDoubt, gain);
 }
 
 // dbToGain(-reductionDb) for a reduction of 0 to 18 dB; the library is called

@@ -94,10 +94,7 @@ inline bool log10SingleInline(float value, float& result) noexcept
     const double log10Value = log2Value * kLog10Of2;
 
     constexpr uint32_t kDoubt = 1u << 19; // 2^-34 of the result's binade
-    if (!clearOfSingleMidpoint(log10Value, kDoubt))
-        return false;
-    result = static_cast<float>(log10Value);
-    return true;
+    return roundedIfClear(log10Value, kDoubt, result);
 }
 
 // log10SingleLibrary(value), bit for bit, for every float; the library is

@@ -21,4 +21,14 @@ inline bool clearOfSingleMidpoint(double value, uint32_t doubt) noexcept
     return dropped - (kHalf - doubt) >= 2 * doubt;
 }
 
+// `value` rounded to single precision into `result` where it is clear of a
+// midpoint by `doubt`; false, and `result` untouched, where it is not.
+inline bool roundedIfClear(double value, uint32_t doubt, float& result) noexcept
+{
+    if (!clearOfSingleMidpoint(value, doubt))
+        return false;
+    result = static_cast<float>(value);
+    return true;
+}
+
 } // namespace tavelin
