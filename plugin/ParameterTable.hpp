@@ -37,7 +37,7 @@ enum ParameterIndex : uint32_t {
 
 constexpr uint32_t kInputParameterCount = kInPeak;
 
-struct ParameterSpec {
+struct ParameterInfo {
     const char* name;
     const char* symbol;
     const char* unit;
@@ -47,7 +47,7 @@ struct ParameterSpec {
 };
 
 // clang-format off
-constexpr ParameterSpec kParameterTable[kParameterCount] = {
+constexpr ParameterInfo kParameterTable[kParameterCount] = {
     {"Frecuencia",          "frequency",     "Hz",  30.0f,  12000.0f, 80.0f},
     {"Anchura",             "width",         "oct", 0.3f,   4.0f,     2.5f},
     {"Umbral",              "threshold",     "dB",  -60.0f, 0.0f,     -28.0f},
@@ -90,7 +90,7 @@ constexpr bool isMeterParameter(uint32_t index) noexcept
 // halves away from zero. Expects a finite value.
 inline float clampParameterValue(uint32_t index, float value) noexcept
 {
-    const ParameterSpec& param = kParameterTable[index];
+    const ParameterInfo& param = kParameterTable[index];
     float v = value < param.max ? value : param.max;
     v = v > param.min ? v : param.min;
     return isSwitchParameter(index) ? std::round(v) : v;

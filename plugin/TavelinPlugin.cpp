@@ -62,7 +62,7 @@ void TavelinPlugin::initParameter(uint32_t index, Parameter& parameter)
     if (index >= kParameterCount)
         return;
 
-    const ParameterSpec& param = kParameterTable[index];
+    const ParameterInfo& param = kParameterTable[index];
     parameter.name = param.name;
     parameter.symbol = param.symbol;
     parameter.unit = param.unit;

@@ -15,7 +15,7 @@ constexpr unsigned kEditorHeight = 650;
 constexpr unsigned kEditorMinWidth = 720;
 constexpr unsigned kEditorMinHeight = 520;
 
-struct KnobSpec {
+struct KnobPlacement {
     int32_t index; // parameter index
     float x;       // centre
     float y;
@@ -26,7 +26,7 @@ struct KnobSpec {
 constexpr int kKnobCount = 13;
 
 // clang-format off
-constexpr KnobSpec kKnobLayout[kKnobCount] = {
+constexpr KnobPlacement kKnobLayout[kKnobCount] = {
     {0, 170, 320, 72, "ZONA / Hz"},
     {1, 170, 490, 38, "ANCHURA / oct"},
     {2, 390, 290, 36, "UMBRAL / dB"},
@@ -46,7 +46,7 @@ constexpr KnobSpec kKnobLayout[kKnobCount] = {
 // Parameter index of the program button, which holds no parameter.
 constexpr int32_t kProgramButton = -1;
 
-struct ButtonSpec {
+struct ButtonPlacement {
     int32_t index; // parameter index, or kProgramButton
     float x;       // left edge
     float y;       // top edge
@@ -58,7 +58,7 @@ constexpr int kButtonCount = 7;
 
 // Drawing order; the first two form the program row, the rest the switch row.
 // clang-format off
-constexpr ButtonSpec kButtonLayout[kButtonCount] = {
+constexpr ButtonPlacement kButtonLayout[kButtonCount] = {
     {kProgramButton, 45, 130, 695},
     {16, 770, 130, 265},  // bypass
     {10, 45, 180, 220},   // source
@@ -74,7 +74,7 @@ constexpr ButtonSpec kButtonLayout[kButtonCount] = {
 constexpr float kProgramRowTop = 130.0f;
 constexpr float kSwitchRowTop = 180.0f;
 
-struct MeterSpec {
+struct MeterPlacement {
     int32_t index; // meter parameter index
     bool isReduction;
     float x; // left edge
@@ -87,7 +87,7 @@ struct MeterSpec {
 constexpr int kMeterCount = 4;
 
 // clang-format off
-constexpr MeterSpec kMeterLayout[kMeterCount] = {
+constexpr MeterPlacement kMeterLayout[kMeterCount] = {
     {19, false, 45, 655, 220, "ENTRADA", nullptr},
     {20, false, 295, 655, 220, "SALIDA", nullptr},
     {21, false, 545, 655, 220, "SIDECHAIN", "CONTROL INTERNO"},
@@ -112,10 +112,10 @@ inline CanvasPoint windowToCanvas(double x, double y, unsigned windowWidth, unsi
 }
 
 // Returns the parameter index of the knob whose enlarged circle holds the point, or -1.
-inline int32_t knobAt(const KnobSpec* knobs, float x, float y) noexcept
+inline int32_t knobAt(const KnobPlacement* knobs, float x, float y) noexcept
 {
     for (int row = 0; row < kKnobCount; ++row) {
-        const KnobSpec& k = knobs[row];
+        const KnobPlacement& k = knobs[row];
         const float dx = x - k.x;
         const float dy = y - k.y;
         const float reach = k.radius + kKnobHitMargin;
@@ -129,7 +129,7 @@ inline int32_t knobAt(const KnobSpec* knobs, float x, float y) noexcept
 inline int buttonAt(float x, float y) noexcept
 {
     for (int row = 0; row < kButtonCount; ++row) {
-        const ButtonSpec& b = kButtonLayout[row];
+        const ButtonPlacement& b = kButtonLayout[row];
         if (x >= b.x && x <= b.x + b.width && y >= b.y && y <= b.y + kButtonHeight)
             return row;
     }

@@ -48,7 +48,7 @@ public:
     void commitParameter(int32_t index, float value) noexcept;
 
     const float* values() const noexcept { return fValues; }
-    const KnobSpec* knobs() const noexcept { return fKnobs; }
+    const KnobPlacement* knobs() const noexcept { return fKnobs; }
     int32_t dragIndex() const noexcept { return fDragIndex; }
     int32_t hoverIndex() const noexcept { return fHoverIndex; }
     int32_t programIndex() const noexcept { return fProgramIndex; }
@@ -66,7 +66,7 @@ private:
     float fDragStartY = 0.0f;       // canvas y of the press that began the drag
     float fDragStartPos = 0.0f;     // knob position at that press, unclamped
     int32_t fProgramIndex = 0;      // program named by the program button
-    KnobSpec fKnobs[kKnobCount];
+    KnobPlacement fKnobs[kKnobCount];
 };
 
 } // namespace tavelin

@@ -7,7 +7,7 @@ namespace tavelin {
 
 float valueToPosition(int32_t index, float value) noexcept
 {
-    const ParameterSpec& p = kParameterTable[index];
+    const ParameterInfo& p = kParameterTable[index];
     if (kKnobScales[index].logarithmic)
         return std::log(value / p.min) / std::log(p.max / p.min);
     return (value - p.min) / (p.max - p.min);
@@ -15,7 +15,7 @@ float valueToPosition(int32_t index, float value) noexcept
 
 float positionToValue(int32_t index, float position) noexcept
 {
-    const ParameterSpec& p = kParameterTable[index];
+    const ParameterInfo& p = kParameterTable[index];
     if (kKnobScales[index].logarithmic)
         return p.min * std::pow(p.max / p.min, position);
     return p.min + (p.max - p.min) * position;
@@ -24,7 +24,7 @@ float positionToValue(int32_t index, float position) noexcept
 float clampToRange(int32_t index, float value) noexcept
 {
     // NaN lands on the minimum.
-    const ParameterSpec& p = kParameterTable[index];
+    const ParameterInfo& p = kParameterTable[index];
     if (!(value > p.min))
         return p.min;
     return value < p.max ? value : p.max;

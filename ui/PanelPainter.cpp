@@ -41,7 +41,7 @@ PanelPainter::PanelPainter(NanoVG& vg) noexcept
 {
 }
 
-void PanelPainter::drawFrame(const float* values, const KnobSpec* knobs, int32_t hoverIndex,
+void PanelPainter::drawFrame(const float* values, const KnobPlacement* knobs, int32_t hoverIndex,
                              int32_t programIndex, float width, float height)
 {
     fVg.save();
@@ -51,7 +51,7 @@ void PanelPainter::drawFrame(const float* values, const KnobSpec* knobs, int32_t
     drawBackground();
     drawHeader();
     for (int row = 0; row < kButtonCount; ++row) {
-        const ButtonSpec& b = kButtonLayout[row];
+        const ButtonPlacement& b = kButtonLayout[row];
         const ButtonFace face = buttonFace(row, values, programIndex);
         drawButton(face.label, face.highlighted, b.x, b.y, b.width);
     }
@@ -61,7 +61,7 @@ void PanelPainter::drawFrame(const float* values, const KnobSpec* knobs, int32_t
         drawKnob(knobs[row], values);
     drawTagline();
     for (int row = 0; row < kMeterCount; ++row) {
-        const MeterSpec& m = kMeterLayout[row];
+        const MeterPlacement& m = kMeterLayout[row];
         drawMeter(meterLabel(row, values), m.isReduction, m.x, m.y, m.width, values[m.index]);
     }
     drawFooter(values, hoverIndex);
@@ -156,7 +156,7 @@ void PanelPainter::drawReadout(const float* values)
     drawText(kReadoutX, 323, 9, fColorMuted, kCentreMiddle, detectorStatus(values));
 }
 
-void PanelPainter::drawKnob(const KnobSpec& knob, const float* values)
+void PanelPainter::drawKnob(const KnobPlacement& knob, const float* values)
 {
     const int32_t i = knob.index;
     const float cx = knob.x;

@@ -12,11 +12,11 @@ public:
     explicit PanelPainter(NanoVG& vg) noexcept;
 
     // One full frame for a window (or framebuffer) of the given size.
-    void drawFrame(const float* values, const tavelin::KnobSpec* knobs, int32_t hoverIndex,
+    void drawFrame(const float* values, const tavelin::KnobPlacement* knobs, int32_t hoverIndex,
                    int32_t programIndex, float width, float height);
 
     void drawEmblem(float x, float y);
-    void drawKnob(const tavelin::KnobSpec& knob, const float* values);
+    void drawKnob(const tavelin::KnobPlacement& knob, const float* values);
     void drawButton(const char* label, bool highlighted, float x, float y, float width);
     void drawMeter(const char* label, bool isReduction, float x, float y, float width, float valueDb);
 

@@ -104,7 +104,7 @@ const char* detectorStatus(const float* values) noexcept
 
 const char* meterLabel(int row, const float* values) noexcept
 {
-    const MeterSpec& m = kMeterLayout[row];
+    const MeterPlacement& m = kMeterLayout[row];
     return m.internalLabel != nullptr && values[kSource] > 0.5f ? m.internalLabel : m.label;
 }
 

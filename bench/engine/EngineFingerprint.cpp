@@ -125,7 +125,7 @@ void randomiseSettings(Random& r, EngineSettings& settings, bool all)
     for (uint32_t i = 0; i < kInputParameterCount; ++i) {
         if (!all && !r.chance(0.25))
             continue;
-        const ParameterSpec& param = kParameterTable[i];
+        const ParameterInfo& param = kParameterTable[i];
         float v = static_cast<float>(r.between(param.min, param.max));
         if (r.chance(0.1))
             v = r.chance(0.5) ? param.min : param.max;

@@ -221,7 +221,7 @@ TEST(Listings, ShowEveryParameterAndProgramFromThePluginTables)
     const ToolResult programs = runTool(folder.path(), {"programs"});
     ASSERT_EQ(params.status, 0);
     ASSERT_EQ(programs.status, 0);
-    for (const ParameterSpec& param : kParameterTable)
+    for (const ParameterInfo& param : kParameterTable)
         EXPECT_NE(params.out.find(param.symbol), std::string::npos) << param.symbol;
     EXPECT_NE(params.out.find("frequency      Frecuencia            Hz          30    12000       80"),
               std::string::npos)

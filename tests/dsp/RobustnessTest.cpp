@@ -20,7 +20,7 @@ EngineSettings randomSettings(std::mt19937& random)
 {
     EngineSettings settings{};
     for (uint32_t i = 0; i < kInputParameterCount; ++i) {
-        const ParameterSpec& param = kParameterTable[i];
+        const ParameterInfo& param = kParameterTable[i];
         std::uniform_real_distribution<float> within(param.min, param.max);
         float value = within(random);
         if (random() % 8 == 0)

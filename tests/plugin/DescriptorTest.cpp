@@ -54,7 +54,7 @@ TEST_F(Descriptor, ParametersCarryTheTableAndTheirHints)
     using namespace DISTRHO;
     ASSERT_EQ(exporter->getParameterCount(), 23u);
     for (uint32_t i = 0; i < kParameterCount; ++i) {
-        const ParameterSpec& param = kParameterTable[i];
+        const ParameterInfo& param = kParameterTable[i];
         SCOPED_TRACE(param.symbol);
         EXPECT_STREQ(exporter->getParameterName(i).buffer(), param.name);
         EXPECT_STREQ(exporter->getParameterSymbol(i).buffer(), param.symbol);

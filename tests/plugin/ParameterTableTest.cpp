@@ -22,7 +22,7 @@ TEST(ParameterTable, RowsAreWellFormed)
 {
     std::set<std::string> symbols;
     for (uint32_t i = 0; i < kParameterCount; ++i) {
-        const ParameterSpec& p = kParameterTable[i];
+        const ParameterInfo& p = kParameterTable[i];
         SCOPED_TRACE(p.symbol);
         EXPECT_TRUE(symbols.insert(p.symbol).second) << "symbols are project keys and must be unique";
         EXPECT_TRUE(isPlainAscii(p.name) && isPlainAscii(p.unit));
@@ -36,7 +36,7 @@ TEST(ParameterTable, RowsAreWellFormed)
     EXPECT_EQ(symbols.size(), 23u);
 }
 
-TEST(ParameterTable, SwitchesAndMetersAreTheDocumentedIndices)
+TEST(ParameterTable, SwitchAndMeterIndicesKeepTheirSymbols)
 {
     const std::set<uint32_t> switches{kSource, kKeyFilter, kMode, kMonitor, kBypass, kLink};
     for (uint32_t i = 0; i < kParameterCount; ++i) {

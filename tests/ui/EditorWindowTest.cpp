@@ -16,15 +16,15 @@ using Kind = hollowtap::host::EditEvent::Kind;
 namespace {
 
 // A point on a knob's arc at an angle in degrees (clockwise on screen from +x).
-CanvasPoint onArc(const KnobSpec& knob, float degrees)
+CanvasPoint onArc(const KnobPlacement& knob, float degrees)
 {
     const float a = degrees * kPi / 180.0f;
     return {knob.x + knob.radius * std::cos(a), knob.y + knob.radius * std::sin(a)};
 }
 
-const KnobSpec& knobFor(int32_t index)
+const KnobPlacement& knobFor(int32_t index)
 {
-    for (const KnobSpec& k : kKnobLayout)
+    for (const KnobPlacement& k : kKnobLayout)
         if (k.index == index)
             return k;
     return kKnobLayout[0];
@@ -32,7 +32,7 @@ const KnobSpec& knobFor(int32_t index)
 
 CanvasPoint buttonPoint(int32_t index, float dx = 8.0f)
 {
-    for (const ButtonSpec& b : kButtonLayout)
+    for (const ButtonPlacement& b : kButtonLayout)
         if (b.index == index)
             return {b.x + dx, b.y + kButtonHeight / 2};
     return {0, 0};
@@ -136,9 +136,9 @@ TEST_F(EditorPanel, DefaultPanelAtCanvasScale)
         CanvasPoint at;
         Rgb color;
     };
-    const KnobSpec& zone = knobFor(kFrequency);
-    const KnobSpec& threshold = knobFor(kThreshold);
-    const KnobSpec& keyFrequency = knobFor(kKeyFrequency);
+    const KnobPlacement& zone = knobFor(kFrequency);
+    const KnobPlacement& threshold = knobFor(kThreshold);
+    const KnobPlacement& keyFrequency = knobFor(kKeyFrequency);
     const Probe probes[] = {
         {"background", {6, 6}, kColorBackground},
         {"panel", {30, 400}, kColorPanel},
@@ -202,7 +202,7 @@ TEST_F(EditorPanel, DragOnTheZoneKnobIsOneGestureToTheHost)
 
 TEST_F(EditorPanel, ScrollAndResetAreCompleteGestures)
 {
-    const KnobSpec& mix = knobFor(kMix);
+    const KnobPlacement& mix = knobFor(kMix);
     size_t from = edits().size();
     click(mix.x, mix.y, 4); // wheel up at 100 %: stays 100
     expectOneGesture(from, kMix, 100.0);
@@ -213,7 +213,7 @@ TEST_F(EditorPanel, ScrollAndResetAreCompleteGestures)
 
     setFromHost(kOutput, -6.0);
     pump(); // the editor holds -6 before the reset
-    const KnobSpec& output = knobFor(kOutput);
+    const KnobPlacement& output = knobFor(kOutput);
     from = edits().size();
     click(output.x, output.y, 2); // X's middle button is DPF's button 3
     expectOneGesture(from, kOutput, 0.0);
@@ -281,7 +281,7 @@ TEST_F(EditorPanel, ProgramStepsSendEveryInputAsItsOwnGesture)
 TEST_F(EditorPanel, HostAutomationAndProgramChoiceAreDrawn)
 {
     resize(1080, 780);
-    const KnobSpec& threshold = knobFor(kThreshold);
+    const KnobPlacement& threshold = knobFor(kThreshold);
     const CanvasPoint arcStart = onArc(threshold, 160);
     ASSERT_TRUE(shows(arcStart, kColorAccent));
 

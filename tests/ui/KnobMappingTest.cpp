@@ -46,7 +46,7 @@ TEST(KnobMapping, LinearAndLogarithmicPositions)
 
 TEST(KnobMapping, EveryKnobRoundTripsAcrossItsTravel)
 {
-    for (const KnobSpec& knob : kKnobLayout) {
+    for (const KnobPlacement& knob : kKnobLayout) {
         for (float position : {0.0f, 0.25f, 0.5f, 0.8f, 1.0f}) {
             const float value = positionToValue(knob.index, position);
             EXPECT_NEAR(valueToPosition(knob.index, value), position, 1e-5) << knob.caption;
@@ -78,7 +78,7 @@ TEST(KnobMapping, ArcAnglesFollowThePosition)
 
 TEST(KnobMapping, OnlyTheZoneKnobIsLarge)
 {
-    for (const KnobSpec& knob : kKnobLayout) {
+    for (const KnobPlacement& knob : kKnobLayout) {
         const bool zone = knob.index == kFrequency;
         EXPECT_EQ(knobStrokeWidth(knob.radius), zone ? 7.0f : 4.0f) << knob.caption;
         EXPECT_EQ(knobValueFontSize(knob.radius), zone ? 33.0f : 16.0f) << knob.caption;
@@ -109,17 +109,17 @@ TEST(KnobHitTest, EnlargedCirclesWithStrictBounds)
     EXPECT_EQ(knobAt(kKnobLayout, 710.0f, 565.0f), kKeyGain);
     EXPECT_EQ(knobAt(kKnobLayout, 920.0f, 430.0f), kMix);
     EXPECT_EQ(knobAt(kKnobLayout, 920.0f, 565.0f), kOutput);
-    for (const KnobSpec& knob : kKnobLayout)
+    for (const KnobPlacement& knob : kKnobLayout)
         EXPECT_NE(knob.index, static_cast<int32_t>(kSource));
 }
 
 TEST(Layout, EnlargedKnobCirclesNeitherOverlapNorReachTheButtonRows)
 {
     for (int a = 0; a < kKnobCount; ++a) {
-        const KnobSpec& ka = kKnobLayout[a];
+        const KnobPlacement& ka = kKnobLayout[a];
         EXPECT_GT(ka.y - ka.radius - kKnobHitMargin, kSwitchRowTop + kButtonHeight) << ka.caption;
         for (int b = a + 1; b < kKnobCount; ++b) {
-            const KnobSpec& kb = kKnobLayout[b];
+            const KnobPlacement& kb = kKnobLayout[b];
             const float distance = std::hypot(ka.x - kb.x, ka.y - kb.y);
             EXPECT_GT(distance, ka.radius + kb.radius + 2 * kKnobHitMargin)
                 << ka.caption << " / " << kb.caption;

@@ -165,7 +165,7 @@ int printParameters()
     for (uint32_t i = 0; i < kParameterCount; ++i) {
         if (i == kInputParameterCount)
             std::printf("\nRead-only meters, which the plug-in reports and --set does not take:\n");
-        const ParameterSpec& param = kParameterTable[i];
+        const ParameterInfo& param = kParameterTable[i];
         std::printf("%-14s %-21s %-5s %8g %8g %8g", param.symbol, param.name, param.unit, param.min,
                     param.max, param.def);
         for (const SwitchMeaning& entry : kSwitchMeanings)

@@ -45,7 +45,7 @@ std::string formatNumber(double value)
     return text;
 }
 
-std::string rangeText(const ParameterSpec& param)
+std::string rangeText(const ParameterInfo& param)
 {
     std::string text = formatNumber(param.min) + " to " + formatNumber(param.max);
     if (param.unit[0] != '\0')
@@ -136,7 +136,7 @@ ParameterAssignment parseAssignment(const std::string& text, std::vector<std::st
     if (!number)
         throw CliError("--set " + symbol + ": \"" + valueText + "\" is not a number");
 
-    const ParameterSpec& param = kParameterTable[index];
+    const ParameterInfo& param = kParameterTable[index];
     // Single precision as a host sends it; the bound keeps the conversion defined.
     const float requested = static_cast<float>(std::clamp(*number, -1e30, 1e30));
     const float limited = clampParameterValue(index, requested);
