@@ -3,6 +3,8 @@
 
 #define DISTRHO_PLUGIN_BRAND "Tavelin"
 #define DISTRHO_PLUGIN_NAME "Tavelin Hollowtap"
+
+// Hosts key saved projects and presets by these identities: never change them.
 #define DISTRHO_PLUGIN_URI "urn:tavelin:hollowtap"
 #define DISTRHO_PLUGIN_CLAP_ID "com.tavelin.hollowtap"
 #define DISTRHO_PLUGIN_UNIQUE_ID d_cconst('T', 'v', 'h', 'w')
@@ -25,3 +27,7 @@
 #define DISTRHO_PLUGIN_WANT_MIDI_OUTPUT 0
 #define DISTRHO_PLUGIN_WANT_TIMEPOS 0
 #define DISTRHO_PLUGIN_VST3_CATEGORIES "Fx|Dynamics|EQ"
+// Where hosts file the plug-in in their browsers, and so where users look for
+// it: never change them either.
+#define DISTRHO_PLUGIN_LV2_CATEGORY "lv2:DynamicsPlugin"
+#define DISTRHO_PLUGIN_CLAP_FEATURES "audio-effect", "compressor", "equalizer", "stereo"

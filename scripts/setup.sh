@@ -21,9 +21,11 @@ BUILD_PACKAGES=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libsndfile1-dev libsamplerate0-dev libcairo2-dev nlohmann-json3-dev
     fonts-dejavu-core python3
+    liblilv-dev lv2-dev libjack-jackd2-dev
 )
 TEST_PACKAGES=(
     xvfb xauth libgl1-mesa-dri x11-apps xdotool imagemagick
+    lilv-utils sordi jackd2
 )
 
 # Trixie, pinned below bookworm (500) so apt never prefers it on its own.

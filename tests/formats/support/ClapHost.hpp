@@ -1,0 +1,76 @@
+// A small CLAP host on the CLAP headers DPF ships: loads a .clap file, creates
+// its first plug-in and drives it as a DAW does (parameter events delivered
+// with a block, the main and sidechain ports fed, state saved to and loaded
+// from bytes). Single-threaded: the caller is both the main and audio thread.
+#pragma once
+
+#include <clap/entry.h>
+#include <clap/ext/audio-ports.h>
+#include <clap/ext/params.h>
+#include <clap/ext/state.h>
+#include <clap/host.h>
+#include <clap/plugin-factory.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hollowtap::formats {
+
+class ClapModule {
+public:
+    // Null and error filled when the file is no CLAP plug-in.
+    static std::shared_ptr<ClapModule> load(const std::string& path, std::string& error);
+    ~ClapModule();
+    ClapModule(const ClapModule&) = delete;
+    ClapModule& operator=(const ClapModule&) = delete;
+
+    const clap_plugin_factory_t* factory() const noexcept { return fFactory; }
+
+private:
+    ClapModule() = default;
+    void* fHandle = nullptr;
+    const clap_plugin_entry_t* fEntry = nullptr;
+    const clap_plugin_factory_t* fFactory = nullptr;
+};
+
+class ClapPlugin {
+public:
+    // Creates and initialises the factory's first plug-in; null on failure.
+    static std::unique_ptr<ClapPlugin> create(std::shared_ptr<ClapModule> module, std::string& error);
+    ~ClapPlugin();
+    ClapPlugin(const ClapPlugin&) = delete;
+    ClapPlugin& operator=(const ClapPlugin&) = delete;
+
+    const clap_plugin_descriptor_t& descriptor() const noexcept { return *fPlugin->desc; }
+    const clap_plugin_audio_ports_t* audioPorts() const noexcept { return fAudioPorts; }
+    const clap_plugin_params_t* params() const noexcept { return fParams; }
+    const clap_plugin_state_t* state() const noexcept { return fState; }
+    const clap_plugin_t* plugin() const noexcept { return fPlugin; }
+
+    bool activate(double sampleRate, uint32_t maxBlock);
+    // A plain value for the next block, at its first frame.
+    void queueValue(clap_id id, double value);
+    double value(clap_id id) const;
+    std::string valueText(clap_id id, double value) const;
+    // One block; inputs main L/R, sidechain L/R, outputs L/R.
+    bool process(const float* const inputs[4], float* const outputs[2], uint32_t frames);
+    std::vector<char> saveState() const;
+    bool loadState(const std::vector<char>& bytes);
+
+private:
+    ClapPlugin() = default;
+
+    std::shared_ptr<ClapModule> fModule;
+    clap_host_t fHost{};
+    const clap_plugin_t* fPlugin = nullptr;
+    const clap_plugin_audio_ports_t* fAudioPorts = nullptr;
+    const clap_plugin_params_t* fParams = nullptr;
+    const clap_plugin_state_t* fState = nullptr;
+    bool fActive = false;
+    bool fProcessing = false;
+    int64_t fSteadyTime = 0;
+    std::vector<clap_event_param_value_t> fPending;
+};
+
+} // namespace hollowtap::formats

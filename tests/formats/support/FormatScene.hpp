@@ -1,0 +1,60 @@
+// What every format test renders: one scene, the settings it is rendered with,
+// and the VST3 bundle's output for them, which every other format must match
+// bit for bit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hollowtap::formats {
+
+constexpr double kSampleRate = 48000.0;
+
+// Main left, main right, sidechain left, sidechain right.
+struct Scene {
+    std::vector<float> channels[4];
+
+    size_t frames() const noexcept { return channels[0].size(); }
+};
+
+// A bass and a pad on the track, a kick on the sidechain that enters after
+// 0.25 s, so the cut rises, holds and releases several times.
+Scene makeScene(double seconds);
+
+struct Rendering {
+    std::vector<float> left, right;
+};
+
+// A factory program, then some controls set on top of it (plain values, chosen
+// so that every format's own value conversion keeps them exact).
+struct Setting {
+    std::string label;
+    uint32_t program;
+    std::vector<std::pair<uint32_t, float>> values;
+};
+
+// The settings every format is compared under.
+const std::vector<Setting>& comparedSettings();
+
+// A value for every control, none of them its default or a program's: what a
+// saved state must bring back.
+const std::vector<std::pair<uint32_t, float>>& storedValues();
+
+// The scene through the VST3 bundle in our VST3 host, the sidechain bus active,
+// in blocks of blockSize frames, the setting applied with the scene's first
+// block. silentBlocks blocks of silence at the defaults come first: a fresh
+// engine and one that has run are not in the same state when a program
+// changes, so a reference for a plug-in that has been running needs them.
+Rendering renderVst3(const Setting& setting, const Scene& scene, uint32_t blockSize,
+                     uint32_t silentBlocks = 0);
+
+// How many samples differ in their bits, with the first one that does.
+struct BitComparison {
+    size_t differing = 0;
+    size_t first = 0;
+};
+BitComparison compareBits(const std::vector<float>& expected, const std::vector<float>& actual);
+
+} // namespace hollowtap::formats
