@@ -112,6 +112,8 @@ bool PluginInstance::connect(std::string& error)
     }
     fInputChanges.setMaxParameters(count);
     fOutputParameterChanges.setMaxParameters(count);
+    // The DAW shows the new plug-in: what the controller asks for meanwhile is settled.
+    idle();
     fHandler->restartFlags.clear();
     return true;
 }
