@@ -6,7 +6,7 @@ export must equal `hollowtap render` of the same files and settings within one 2
 step, sample for sample. Each Ardour step runs in a process of its own (see
 ardour_runner.py for how Ardour's own crashes are told apart and retried).
 
-Usage: ardour_test.py --format lv2|vst3 --checks audio|programs --bundle BUNDLE
+Usage: ardour_test.py --format lv2|vst3 --checks audio|programs|program-sound --bundle BUNDLE
                       --vst3-bundle VST3_BUNDLE --hollowtap HOLLOWTAP --work DIR
 """
 
@@ -183,6 +183,8 @@ CHECKS = {
     ],
     "programs": [
         ("choosing each of the six programs returns and applies its values", check_each_program_applies),
+    ],
+    "program-sound": [
         ("a chosen program sounds as hollowtap --program", check_chosen_program_sounds_as_hollowtap),
     ],
 }

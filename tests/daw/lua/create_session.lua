@@ -18,21 +18,31 @@ local function new_stereo_track(name)
         ARDOUR.TrackMode.Normal, false, false):front()
 end
 
--- Ardour connects new tracks to the master bus in a thread of its own.
-local function wait_for_master_connection(track)
+-- Ardour makes some connections in a thread of its own: wait for them to settle.
+local function wait_until(connected, what)
     for _ = 1, 1000 do
-        local output = track:output()
-        if output:audio(0):connected_to("Master/audio_in 1") and output:audio(1):connected_to("Master/audio_in 2") then
+        if connected() then
             return
         end
         sleep(0.01)
     end
-    error(track:name() .. " never reached the master bus")
+    error(what .. " never happened")
 end
+
+local master = Session:master_out():output()
+wait_until(function() return master:audio(0):connected() and master:audio(1):connected() end,
+    "connecting the master bus to the sound card")
+-- The export taps the master bus, so no sound card is needed behind it. Behind one,
+-- every route takes the dummy sound card's output latency, 256 or 272 samples from one
+-- run to the next, and now and then Ardour 7.3 aligns an export 16 samples off.
+master:disconnect_all(nil)
 
 local bass = new_stereo_track("bass")
 local kick = new_stereo_track("kick")
-wait_for_master_connection(bass)
+wait_until(function()
+    local output = bass:output()
+    return output:audio(0):connected_to("Master/audio_in 1") and output:audio(1):connected_to("Master/audio_in 2")
+end, "connecting the bass track to the master bus")
 -- Fader down: the kick is heard only through its pre-fader send, so the master bus,
 -- and with it the export, carries the bass alone.
 kick:gain_control():set_value(0, PBD.GroupControlDisposition.NoGroup)

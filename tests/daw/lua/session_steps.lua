@@ -101,6 +101,8 @@ function steps.export(path)
     assert(export:set_preset(EXPORT_PRESET), "Ardour did not find the test's export preset")
     export:set_folder(folder)
     export:set_name(name)
+    -- Kept for the record: the export's alignment depends on it.
+    report("latency", Session:worst_output_latency(), Session:worst_latency_preroll())
     assert(export:run_export(), "the export failed")
     report("exported", path .. ".wav")
 end
