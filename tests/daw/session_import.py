@@ -53,60 +53,42 @@ def _region(name, sources, length, ids, whole_file):
     return ElementTree.Element("Region", attributes)
 
 
+def _source(name, source_id):
+    # As an import leaves it: a copy that Ardour may neither write nor remove.
+    return ElementTree.Element("Source", {"name": name, "take-id": "", "type": "audio", "flags": "",
+                                          "id": source_id, "natural-position": "a0", "channel": "0", "gain": "1"})
+
+
 def import_tracks(session_dir, snapshot, files_by_track):
     """Places each stereo file at the start of the track of the same name."""
     session_file = session_dir / f"{snapshot}.ardour"
     tree = ElementTree.parse(session_file)
     root = tree.getroot()
     ids = _Ids(root)
-    superclocks_per_sample = int(root.find("TempoMap").get("superclocks-per-second")) // int(root.get("sample-rate"))
+    sample_rate = int(root.get("sample-rate"))
+    # Ardour 7 stores times in superclock ticks.
+    ticks_per_sample = int(root.find("TempoMap").get("superclocks-per-second")) // sample_rate
     audio_folder = _audio_folder(session_dir)
     longest = 0
 
     for track, path in files_by_track.items():
         audio, rate = soundfile.read(path, dtype="float32", always_2d=True)
-        assert rate == int(root.get("sample-rate")) and audio.shape[1] == 2, f"{path} is not stereo at the session rate"
+        assert rate == sample_rate and audio.shape[1] == 2, f"{path} is not stereo at the session rate"
         sources = []
         for channel, suffix in enumerate(("%L", "%R")):
             name = f"{track}{suffix}.wav"
             soundfile.write(audio_folder / name, np.ascontiguousarray(audio[:, channel]), rate, subtype="FLOAT")
             sources.append(ids.take())
-            root.find("Sources").append(
-                ElementTree.Element(
-                    "Source",
-                    {
-                        "name": name,
-                        "take-id": "",
-                        "type": "audio",
-                        "flags": "",
-                        "id": sources[-1],
-                        "natural-position": "a0",
-                        "channel": "0",
-                        "gain": "1",
-                    },
-                )
-            )
-        length = f"a{len(audio) * superclocks_per_sample}"
+            root.find("Sources").append(_source(name, sources[-1]))
+        length = f"a{len(audio) * ticks_per_sample}"
         root.find("Regions").append(_region(track, sources, length, ids, whole_file=True))
         route = next(r for r in root.find("Routes") if r.get("name") == track)
         playlist = next(p for p in root.find("Playlists") if p.get("id") == route.get("audio-playlist"))
         playlist.append(_region(f"{track}.1", sources, length, ids, whole_file=False))
         longest = max(longest, len(audio))
 
-    root.find("Locations").append(
-        ElementTree.Element(
-            "Location",
-            {
-                "id": ids.take(),
-                "name": "session",
-                "start": "a0",
-                "end": f"a{longest * superclocks_per_sample}",
-                "flags": "IsSessionRange",
-                "locked": "0",
-                "timestamp": "0",
-                "cue": "0",
-            },
-        )
-    )
+    session_range = {"id": ids.take(), "name": "session", "start": "a0", "end": f"a{longest * ticks_per_sample}",
+                     "flags": "IsSessionRange", "locked": "0", "timestamp": "0", "cue": "0"}
+    root.find("Locations").append(ElementTree.Element("Location", session_range))
     ids.commit()
     tree.write(session_file, encoding="UTF-8", xml_declaration=True)
