@@ -1,8 +1,8 @@
 """Runs Ardour 7's headless Lua session tool in a private home, one step per process.
 
-Ardour 7.3 crashes now and then in its own code when a headless session that has
-exported or saved is torn down, also with no plug-in of ours loaded. Each step
-therefore runs in a process of its own under gdb: a step that dies of a signal with
+Ardour 7.3 crashes now and then in its own code around a headless export, in the
+export itself or when the session is torn down after it, also with no plug-in of ours
+loaded. Each step therefore runs in a process of its own under gdb: a step that dies of a signal with
 none of our plug-in's code on the crashing thread's stack is run again from the
 session as it was before the step, and every such retry is recorded. Any other
 failure, a crash with our code on the stack included, ends the test at once, and so
@@ -20,7 +20,7 @@ from pathlib import Path
 ARDOUR_LUA = "ardour7-lua"
 VST3_SCANNER = Path("/usr/lib/ardour7/ardour-vst3-scanner")
 OUR_CODE = "Tavelin-Hollowtap"  # part of the name of every code file the plug-in ships
-ATTEMPTS = 6  # per step; Ardour's own crashes hit about one step in three on a busy machine
+ATTEMPTS = 6  # per step; Ardour's own crashes hit about one export in four on a busy machine
 STEP_TIMEOUT = 90  # s; a step takes a few seconds, so a step still running is frozen
 
 GDB_COMMANDS = [
@@ -43,17 +43,13 @@ class StepFailed(Exception):
 
 class Ardour:
     def __init__(self, work, export_formats):
-        self.work = work
         self.home = work / "home"
         self.logs = work / "logs"
         self.retries = []  # one line per step run again after a crash inside Ardour
         self._count = 0
         self.lua = shutil.which(ARDOUR_LUA)
-        for tool in ("gdb",):
-            if not shutil.which(tool):
-                raise RuntimeError(f"{tool} is not installed: run scripts/setup.sh")
-        if not self.lua:
-            raise RuntimeError(f"{ARDOUR_LUA} (Debian's ardour package) is not installed: run scripts/setup.sh")
+        if not self.lua or not shutil.which("gdb"):
+            raise RuntimeError(f"the Ardour test needs {ARDOUR_LUA} (Debian's ardour) and gdb: run scripts/setup.sh")
         self.logs.mkdir(parents=True)
         # Ardour's configuration, caches and plug-in folders all live in the private
         # home; the user's are never read or written.
@@ -108,28 +104,27 @@ class Ardour:
                     shutil.copytree(backup, session_dir, symlinks=True)
                 for output in outputs:
                     Path(output).unlink(missing_ok=True)
-                crash = self._attempt(label, attempt, script, arguments)
+                crash, results, log = self._attempt(label, attempt, script, arguments)
                 if crash is None:
-                    return self._last_results
+                    return results
                 self.retries.append(f"{label}: attempt {attempt} died of {crash}")
-            raise StepFailed(f"{label}: Ardour crashed in all {ATTEMPTS} attempts", self._last_log)
+            raise StepFailed(f"{label}: Ardour crashed in all {ATTEMPTS} attempts", log)
         finally:
             if backup is not None:
                 shutil.rmtree(backup, ignore_errors=True)
 
     def _attempt(self, label, attempt, script, arguments):
-        """Returns None when the step finished, or a description of Ardour's own crash."""
+        """Returns Ardour's own crash (None when the step finished), the results and the log."""
         self._count += 1
         stem = f"{self._count:02d}-{re.sub(r'[^A-Za-z0-9]+', '-', label)}-{attempt}"
-        results = self.logs / f"{stem}.results"
+        results_file = self.logs / f"{stem}.results"
         log = self.logs / f"{stem}.log"
-        self._last_log = log
         command = ["gdb", "-q", "-batch", "-nx"]
         for line in GDB_COMMANDS:
             command += ["-ex", line]
         # gdb follows the wrapper's exec into Ardour's session tool.
         command += ["--args", "/bin/sh", self.lua, script]
-        command += [str(a).replace("{results}", str(results)) for a in arguments]
+        command += [str(a).replace("{results}", str(results_file)) for a in arguments]
         with open(log, "w") as out:
             process = subprocess.Popen(command, env=self.env, stdout=out, stderr=subprocess.STDOUT,
                                        stdin=subprocess.DEVNULL, start_new_session=True)
@@ -138,20 +133,19 @@ class Ardour:
             except subprocess.TimeoutExpired:
                 _kill_session(process.pid)
                 process.wait()
-                self._last_results = _read_results(results)
                 raise StepFailed(f"{label}: Ardour did not finish within {STEP_TIMEOUT} s (frozen); "
-                                 f"last steps reported: {self._last_results[-2:]}", log)
-        self._last_results = _read_results(results)
+                                 f"last steps reported: {_read_results(results_file)[-2:]}", log)
+        results = _read_results(results_file)
         text = log.read_text(errors="replace")
         crash = re.search(r"received signal (SIG\w+)", text)
         if crash:
             stack = [line for line in text[crash.end():].splitlines() if line.startswith("#")]
             if any(OUR_CODE in line for line in stack):
                 raise StepFailed(f"{label}: {crash.group(1)} with the plug-in's code on the stack", log)
-            return f"{crash.group(1)} in {_first_ardour_frame(stack)}"
-        if ["done"] not in self._last_results:
+            return f"{crash.group(1)} in {_first_ardour_frame(stack)}", results, log
+        if ["done"] not in results:
             raise StepFailed(f"{label}: the Lua step stopped early: {_lua_error(text)}", log)
-        return None
+        return None, results, log
 
 
 def _read_results(path):
