@@ -215,9 +215,12 @@ def main():
             outcome = Outcome(False, str(failure))
         failed += not outcome.passed
         print(f"{'PASS' if outcome.passed else 'FAIL'} {args.format}: {title}: {outcome.detail}", flush=True)
-    print(f"Ardour crashed in its own code {len(test.ardour.retries)} time(s); those steps ran again:")
-    for retry in test.ardour.retries:
-        print(f"  {retry}")
+    if test.ardour.retries:
+        print(f"Ardour crashed in its own code {len(test.ardour.retries)} time(s); those steps ran again:")
+        for retry in test.ardour.retries:
+            print(f"  {retry}")
+    else:
+        print("Ardour did not crash: no step ran again")
     print(f"{time.monotonic() - started:.0f} s; files and logs in {args.work}")
     return 1 if failed else 0
 

@@ -29,7 +29,7 @@ local insert = Session:route_by_name("bass"):nth_plugin(0)
 assert(not insert:isnil(), "the bass track has no plug-in")
 local plugin = insert:to_insert():plugin(0)
 
--- Ardour numbers parameters its own way per format; names are the same in all.
+-- Ardour numbers parameters its own way in each format, so steps name them as it shows them.
 local function input_parameters()
     local found = {}
     for n = 0, plugin:parameter_count() - 1 do
