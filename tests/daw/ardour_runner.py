@@ -163,8 +163,10 @@ def _first_ardour_frame(stack):
 
 
 def _lua_error(text):
-    errors = [line for line in text.splitlines() if line.startswith("Error:")]
-    return errors[-1] if errors else "no Lua error printed"
+    """Lua's error message, else the log's last line (gdb's own, when it could not start Ardour)."""
+    lines = [line for line in text.splitlines() if line.strip()]
+    errors = [line for line in lines if line.startswith("Error:")]
+    return errors[-1] if errors else (lines[-1] if lines else "the log is empty")
 
 
 def _kill_session(session_id):
