@@ -223,9 +223,10 @@ TEST(Listings, ShowEveryParameterAndProgramFromThePluginTables)
     ASSERT_EQ(programs.status, 0);
     for (const ParameterInfo& param : kParameterTable)
         EXPECT_NE(params.out.find(param.symbol), std::string::npos) << param.symbol;
-    EXPECT_NE(params.out.find("frequency      Frecuencia            Hz          30    12000       80"),
+    EXPECT_NE(params.out.find("frequency      Frecuencia           centre of the cut zone"),
               std::string::npos)
         << params.out;
+    EXPECT_NE(params.out.find("Hz        30   12000      80\n"), std::string::npos) << params.out;
     for (const char* name : {"01 - Kick / 808", "02 - Voz / instrumental", "03 - Snare / instrumentos",
                              "04 - Bombeo de banda completa", "05 - Separacion suave", "06 - Inicio neutro"})
         EXPECT_NE(programs.out.find(name), std::string::npos) << name;
