@@ -1,8 +1,8 @@
 #include "LevelTrace.hpp"
 
 #include <algorithm>
-#include <cfloat>
-#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace hollowtap {
 
@@ -11,14 +11,38 @@ namespace {
 constexpr int64_t kFirstSliceFrames = 16;
 } // namespace
 
+// A float's bits without the sign order its magnitudes as integers, and from
+// kNonFiniteBits on it is infinite or NaN. Integer maxima vectorise; float ones
+// that must skip NaN do not.
+constexpr int32_t kMagnitudeMask = 0x7FFFFFFF;
+constexpr int32_t kNonFiniteBits = 0x7F800000;
+
+int32_t magnitudeBits(const float* sample) noexcept
+{
+    int32_t bits;
+    std::memcpy(&bits, sample, sizeof bits);
+    return bits & kMagnitudeMask;
+}
+
 float finitePeak(const float* samples, size_t count, float peak) noexcept
 {
+    int32_t largest = magnitudeBits(&peak);
     for (size_t i = 0; i < count; ++i) {
-        const float magnitude = std::fabs(samples[i]);
-        // NaN compares false; infinity is above FLT_MAX.
-        peak = magnitude > peak && magnitude <= FLT_MAX ? magnitude : peak;
+        const int32_t magnitude = magnitudeBits(samples + i);
+        const int32_t finite = magnitude < kNonFiniteBits ? magnitude : 0;
+        largest = largest > finite ? largest : finite;
     }
-    return peak;
+    float result;
+    std::memcpy(&result, &largest, sizeof result);
+    return result;
+}
+
+size_t nonFiniteSamples(const float* samples, size_t count) noexcept
+{
+    size_t found = 0;
+    for (size_t i = 0; i < count; ++i)
+        found += magnitudeBits(samples + i) >= kNonFiniteBits ? 1 : 0;
+    return found;
 }
 
 LevelTrace::LevelTrace(size_t columns)

@@ -43,8 +43,10 @@ private:
     std::vector<int64_t> fSliceFilled; // frames in each slice so far
 };
 
-// Largest magnitude among finite samples, starting from `peak`: the plug-in
-// hears NaN and infinity as silence, and so do the meters.
+// Largest magnitude among finite samples, starting from `peak` (0 or more):
+// the plug-in hears NaN and infinity as silence, and so do the meters.
 float finitePeak(const float* samples, size_t count, float peak) noexcept;
+// How many samples are NaN or infinite.
+size_t nonFiniteSamples(const float* samples, size_t count) noexcept;
 
 } // namespace hollowtap

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cfloat>
 #include <cmath>
 #include <exception>
 #include <thread>
@@ -34,14 +33,6 @@ size_t samplesBeyondFullScale(const float* samples, size_t count)
     for (size_t i = 0; i < count; ++i)
         beyond += std::fabs(samples[i]) > 1.0f ? 1 : 0;
     return beyond;
-}
-
-size_t nonFiniteSamples(const float* samples, size_t count)
-{
-    size_t found = 0;
-    for (size_t i = 0; i < count; ++i)
-        found += std::fabs(samples[i]) <= FLT_MAX ? 0 : 1;
-    return found;
 }
 
 // The running peak and non-finite count of one input, kept by the thread that reads it.
