@@ -10,6 +10,7 @@ bash scripts/setup.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release ${DPF_DIR:+-DDPF_DIR="$DPF_DIR"}
 cmake --build "$build" -j"$(nproc)"
 cmake --build "$build" --target install-vst3
+cmake --build "$build" --target install-hollowtap
 if [ -x "$build/tools/hollowtap/hollowtap" ]; then
     "$build/tools/hollowtap/hollowtap" demo hollowtap-demo
 fi
