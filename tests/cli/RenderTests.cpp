@@ -1,6 +1,7 @@
 // Renders through the tool equal renders through the host, and what the tool
 // reports about them is what the plug-in measured.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -212,6 +213,22 @@ TEST(Demo, WritesTheSceneTheRenderAndThePictureAndCanRunAgain)
     EXPECT_NE(dry.channels, ducked.channels);
     for (const char* name : {"lead-kick.wav", "mix-dry.wav", "mix-ducked.wav", "ducking.png"})
         EXPECT_TRUE(std::filesystem::exists(scene + "/" + name)) << name;
+}
+
+TEST(Demo, ThatCannotFinishNamesTheFilesItHadWritten)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder / "scene");
+    ASSERT_EQ(::mkfifo((folder / "scene/mix-dry.wav").c_str(), 0666), 0);
+    const ToolResult result = runTool(folder.path(), {"demo", "scene"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(
+        result.err.find("the demo file \"scene/mix-dry.wav\" is a FIFO (named pipe); hollowtap replaces "
+                        "regular files only; already written: \"scene/lead-kick.wav\", "
+                        "\"scene/track-dry.wav\", \"scene/track-ducked.wav\", \"scene/ducking.png\""),
+        std::string::npos)
+        << result.err;
+    EXPECT_EQ(std::filesystem::status(folder / "scene/mix-dry.wav").type(), std::filesystem::file_type::fifo);
 }
 
 TEST(Listings, ShowEveryParameterAndProgramFromThePluginTables)
