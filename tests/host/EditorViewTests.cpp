@@ -77,3 +77,28 @@ TEST_F(EditorViewTest, SizeConstraintKeepsTheAspectAndTheMinimum)
 
 } // namespace
 } // namespace hollowtap::host::test
+
+namespace hollowtap::host::test {
+namespace {
+
+// With the editor open, the editor's idle tick (driven by the host's run loop)
+// brings a program change's request to re-read the values to the host, though
+// the host makes no query of its own.
+TEST_F(EditorViewTest, ProgramChangeReachesTheHostWithTheEditorsIdleTick)
+{
+    EditorHost editor(*plugin);
+    std::string error;
+    ASSERT_TRUE(editor.open(error)) << error;
+    editor.pump(std::chrono::milliseconds(50));
+    std::vector<int32>& restarts = plugin->handler().restartFlags;
+    restarts.clear();
+
+    ASSERT_EQ(plugin->controller()->setParamNormalized(plugin->programParameterId(), 0.6), kResultOk);
+    EXPECT_TRUE(restarts.empty()) << "asked from inside the host's call";
+    editor.pump(std::chrono::milliseconds(100));
+    ASSERT_EQ(restarts.size(), 1u);
+    EXPECT_TRUE(restarts[0] & Vst::kParamValuesChanged);
+}
+
+} // namespace
+} // namespace hollowtap::host::test

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
+#include <cstring>
+
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
@@ -53,12 +56,62 @@ TEST_F(FactoryTest, OffersTheComponentAndItsController)
         EXPECT_EQ(word(info.ID(), 1), roles[i]);
         EXPECT_EQ(word(info.ID(), 2), "Tvhw");
     }
-    // The fourth word is DPF's; only the role word may differ.
+    // Only the role word differs.
     EXPECT_EQ(word(classes[0].ID(), 3), word(classes[1].ID(), 3));
 
     TUID controllerId{};
     ASSERT_EQ(plugin->component()->getControllerClassId(controllerId), kResultOk);
     EXPECT_EQ(VST3::UID::fromTUID(controllerId), classes[1].ID());
+}
+
+} // namespace
+} // namespace hollowtap::host::test
+
+namespace hollowtap::host::test {
+namespace {
+
+// Hosts store these 16 bytes in every project: a change, from a DPF update or
+// otherwise, would lose the plug-in from every saved project. Four
+// little-endian words: "DPF ", the role, the unique ID "Tvhw", the brand "Tvln".
+using Uid = std::array<uint8_t, 16>;
+constexpr Uid kComponentClassId = {0x20, 0x46, 0x50, 0x44, 0x73, 0x61, 0x6c, 0x63,
+                                   0x77, 0x68, 0x76, 0x54, 0x6e, 0x6c, 0x76, 0x54};
+constexpr Uid kControllerClassId = {0x20, 0x46, 0x50, 0x44, 0x6c, 0x72, 0x74, 0x63,
+                                    0x77, 0x68, 0x76, 0x54, 0x6e, 0x6c, 0x76, 0x54};
+
+Uid bytesOf(const TUID id)
+{
+    Uid bytes{};
+    std::memcpy(bytes.data(), id, bytes.size());
+    return bytes;
+}
+
+TEST_F(FactoryTest, ClassIdsArePinnedToTheByte)
+{
+    // Every version of the factory's class information.
+    IPtr<IPluginFactory> factory = module->factory().get();
+    ASSERT_EQ(factory->countClasses(), 2);
+    FUnknownPtr<IPluginFactory2> factory2(factory);
+    FUnknownPtr<IPluginFactory3> factory3(factory);
+    ASSERT_TRUE(factory2);
+    ASSERT_TRUE(factory3);
+    const Uid expected[] = {kComponentClassId, kControllerClassId};
+    for (int32 i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        PClassInfo info{};
+        PClassInfo2 info2{};
+        PClassInfoW infoW{};
+        ASSERT_EQ(factory->getClassInfo(i, &info), kResultOk);
+        ASSERT_EQ(factory2->getClassInfo2(i, &info2), kResultOk);
+        ASSERT_EQ(factory3->getClassInfoUnicode(i, &infoW), kResultOk);
+        EXPECT_EQ(bytesOf(info.cid), expected[i]);
+        EXPECT_EQ(bytesOf(info2.cid), expected[i]);
+        EXPECT_EQ(bytesOf(infoW.cid), expected[i]);
+    }
+    // The controller the component names.
+    TUID controllerId{};
+    ASSERT_EQ(plugin->component()->getControllerClassId(controllerId), kResultOk);
+    EXPECT_EQ(bytesOf(controllerId), kControllerClassId);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,28 @@ protected:
         }
         ASSERT_EQ(plugin->setupProcessing(sampleRate, maxBlock), Steinberg::kResultOk);
         ASSERT_EQ(plugin->start(), Steinberg::kResultOk);
+    }
+
+    // One block of silence at 48 kHz (starting processing if needed), so what the
+    // host queued reaches the processor.
+    void runSilentBlock(int32_t frames = 32)
+    {
+        if (!plugin->started()) {
+            startAt(48000.0, std::max(frames, 32));
+        }
+        const std::vector<float> silence(static_cast<size_t>(frames), 0.0f);
+        std::vector<float> outL(silence.size()), outR(silence.size());
+        const float* in[4] = {silence.data(), silence.data(), silence.data(), silence.data()};
+        float* out[2] = {outL.data(), outR.data()};
+        ASSERT_EQ(plugin->process(in, out, frames), Steinberg::kResultOk);
+    }
+
+    // An empty block, as hosts send while the transport stands still to hand
+    // the processor the edits made meanwhile.
+    void runEmptyBlock()
+    {
+        float* none[2] = {nullptr, nullptr};
+        ASSERT_EQ(plugin->process(nullptr, none, 0), Steinberg::kResultOk);
     }
 
     std::shared_ptr<PluginModule> module;

@@ -3,6 +3,8 @@
 
 #include "pluginterfaces/base/ustring.h"
 
+#include <limits>
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
@@ -235,6 +237,93 @@ TEST_F(ParameterTest, EditorGesturesReachTheProcessor)
     float* out[2] = {outL.data(), outR.data()};
     plugin->process(in, out, 64);
     EXPECT_EQ(*parseProjectState(plugin->saveState()).find("mix"), "50");
+}
+
+} // namespace
+} // namespace hollowtap::host::test
+
+namespace hollowtap::host::test {
+namespace {
+
+// A NaN point from the host holds no value: each switch keeps the one it has.
+TEST_F(ParameterTest, NanPointsLeaveEverySwitchAsItWas)
+{
+    startAt(48000.0, 64);
+    for (uint32_t index = 0; index < tavelin::kInputParameterCount; ++index) {
+        if (!tavelin::isSwitchParameter(index))
+            continue;
+        const tavelin::ParameterInfo& row = tavelin::kParameterTable[index];
+        SCOPED_TRACE(row.symbol);
+        // Away from the minimum, where a NaN made into a number would land.
+        plugin->queueForProcessor(idOf(index), 1.0);
+        runSilentBlock(64);
+        plugin->queueForProcessor(idOf(index), std::numeric_limits<double>::quiet_NaN());
+        runSilentBlock(64);
+        const ProjectState state = parseProjectState(plugin->saveState());
+        ASSERT_NE(state.find(row.symbol), nullptr);
+        EXPECT_EQ(std::atof(state.find(row.symbol)->c_str()), row.max);
+    }
+}
+
+// Every switch reads as its bare number in the host, as DPF prints it: whole
+// numbers for the integer switches, six decimals for bypass.
+TEST_F(ParameterTest, SwitchTextsAtEachEnd)
+{
+    struct Case {
+        uint32_t index;
+        const char* atMin;
+        const char* atMax;
+    };
+    const Case cases[] = {
+        {tavelin::kSource, "0", "1"},
+        {tavelin::kKeyFilter, "0", "1"},
+        {tavelin::kMode, "0", "1"},
+        {tavelin::kMonitor, "0", "2"},
+        {tavelin::kBypass, "0.000000", "1.000000"},
+        {tavelin::kLink, "0", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(tavelin::kParameterTable[c.index].symbol);
+        EXPECT_EQ(plugin->valueText(idOf(c.index), 0.0), c.atMin);
+        EXPECT_EQ(plugin->valueText(idOf(c.index), 1.0), c.atMax);
+    }
+}
+
+// Texts typed into the host's own parameter fields, read as DPF reads them:
+// whole numbers for the integer switches, numbers for the rest, program names
+// for the program, nothing else.
+TEST_F(ParameterTest, ValuesFromTypedTexts)
+{
+    struct Case {
+        ParamID id;
+        const char* text;
+        double normalized;
+    };
+    const Case cases[] = {
+        {idOf(tavelin::kFrequency), "6015", 0.5},
+        {idOf(tavelin::kThreshold), "-45", 0.25},
+        {idOf(tavelin::kMix), "37.5", 0.375},
+        {idOf(tavelin::kFrequency), "99999", 1.0}, // limited to the range
+        {idOf(tavelin::kFrequency), "Hz", 0.0},    // no number: the minimum
+        {idOf(tavelin::kSource), "1", 1.0},
+        {idOf(tavelin::kMonitor), "1", 0.5},
+        {idOf(tavelin::kMonitor), "1.9", 0.5}, // integer switches read the whole part
+        {idOf(tavelin::kBypass), "1.000000", 1.0},
+        {2, "04 - Bombeo de banda completa", 0.6},
+        {2, "06 - Inicio neutro", 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.id << " " << c.text);
+        String128 text{};
+        Steinberg::UString(text, 128).fromAscii(c.text);
+        ParamValue normalized = -1.0;
+        ASSERT_EQ(plugin->controller()->getParamValueByString(c.id, text, normalized), kResultOk);
+        EXPECT_NEAR(normalized, c.normalized, 1e-6);
+    }
+    String128 unknown{};
+    Steinberg::UString(unknown, 128).fromAscii("07 - No existe");
+    ParamValue normalized = -1.0;
+    EXPECT_NE(plugin->controller()->getParamValueByString(2, unknown, normalized), kResultOk);
 }
 
 } // namespace

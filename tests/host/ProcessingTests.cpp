@@ -328,3 +328,50 @@ TEST_F(ProcessingTest, EmptyBlocksChangeNothing)
 
 } // namespace
 } // namespace hollowtap::host::test
+
+namespace hollowtap::host::test {
+namespace {
+
+// Some hosts set up and run one frame at a time. That is a valid set-up: it is
+// taken without complaint, the host sees the new block size, and the sound is
+// the engine's at that block size.
+TEST_F(ProcessingTest, MaximumBlockOfOneFrame)
+{
+    const StereoScene scene = musicScene(kRate, 0.05);
+    startAt(kRate, kMaxBlock);
+    ::testing::internal::CaptureStderr();
+    const tresult setup = plugin->setupProcessing(kRate, 1);
+    const Rendered host = renderThroughHost(scene, 1);
+    const std::string complaints = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(setup, kResultOk);
+    EXPECT_EQ(complaints, "");
+    // DPF's own hidden parameter 0 carries the block size to the controller.
+    EXPECT_DOUBLE_EQ(plugin->controllerPlain(0), 1.0);
+    const Rendered direct = renderDirect(scene, kRate, 1, programSettings(0));
+    EXPECT_TRUE(identical(host, direct)) << "first difference at sample " << firstDifference(host, direct);
+}
+
+} // namespace
+} // namespace hollowtap::host::test
+
+namespace hollowtap::host::test {
+namespace {
+
+// A host may pass no output parameter changes: the processor then has nowhere
+// to report its meters, and runs as before without a word.
+TEST_F(ProcessingTest, BlocksWithoutOutputParameterChangesAreQuiet)
+{
+    const StereoScene scene = musicScene(kRate, 0.1);
+    startAt(kRate, kMaxBlock);
+    plugin->offerOutputParameterChanges = false;
+    ::testing::internal::CaptureStderr();
+    const Rendered host = renderThroughHost(scene, 480, false, [&](size_t) { runEmptyBlock(); });
+    const std::string complaints = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(complaints, "");
+    EXPECT_TRUE(plugin->outputChanges().empty());
+    const Rendered direct = renderDirect(scene, kRate, 480, programSettings(0));
+    EXPECT_TRUE(identical(host, direct)) << "first difference at sample " << firstDifference(host, direct);
+}
+
+} // namespace
+} // namespace hollowtap::host::test

@@ -4,6 +4,8 @@
 #include "FactoryPrograms.hpp"
 #include "pluginterfaces/base/ustring.h"
 
+#include <pthread.h>
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
@@ -89,7 +91,9 @@ TEST_F(ProgramTest, ChoosingOnTheControllerReachesTheProcessorAsInADaw)
         SCOPED_TRACE(tavelin::kFactoryPrograms[c.program].name);
         plugin->handler().restartFlags.clear();
         plugin->setNormalized(kProgramId, c.normalized);
-        // The controller asks the host to re-read every value.
+        // The controller asks the host to re-read every value, once the host is
+        // back in its loop.
+        plugin->idle();
         ASSERT_FALSE(plugin->handler().restartFlags.empty());
         EXPECT_TRUE(plugin->handler().restartFlags.back() & kParamValuesChanged);
         expectProgramEverywhere(c.program);
@@ -127,6 +131,108 @@ TEST_F(ProgramTest, HostListStopsAtTheLastProgram)
     EXPECT_FALSE(plugin->selectProgram(6));
     EXPECT_FALSE(plugin->selectProgram(-1));
     expectProgramEverywhere(0);
+}
+
+} // namespace
+} // namespace hollowtap::host::test
+
+namespace hollowtap::host::test {
+namespace {
+
+// A host lock that is not recursive and says so: taking it again on the thread
+// that holds it fails with EDEADLK where a plain mutex would hang.
+class HostLock {
+public:
+    HostLock()
+    {
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init(&attributes);
+        pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ERRORCHECK);
+        pthread_mutex_init(&fMutex, &attributes);
+        pthread_mutexattr_destroy(&attributes);
+    }
+    ~HostLock() { pthread_mutex_destroy(&fMutex); }
+    HostLock(const HostLock&) = delete;
+    HostLock& operator=(const HostLock&) = delete;
+
+    // False when the calling thread already holds it.
+    bool lock() { return pthread_mutex_lock(&fMutex) == 0; }
+    void unlock() { pthread_mutex_unlock(&fMutex); }
+
+private:
+    pthread_mutex_t fMutex;
+};
+
+// Ardour 7.3 holds its processing lock while it sets the program-change
+// parameter from its preset menu, and its restartComponent takes that same lock.
+class HostLockTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ComponentHandler& handler = plugin->handler();
+        handler.onRestart = [this, daw = handler.onRestart](int32 flags) {
+            if (!processLock.lock()) {
+                ++relockedRestarts;
+                return;
+            }
+            daw(flags);
+            processLock.unlock();
+        };
+    }
+
+    HostLock processLock;
+    int relockedRestarts = 0;
+};
+
+TEST_F(HostLockTest, ProgramChosenUnderTheHostLockReturnsAndShowsItsValues)
+{
+    for (uint32_t program : {3u, 5u, 1u, 0u, 2u, 4u}) {
+        SCOPED_TRACE(tavelin::kFactoryPrograms[program].name);
+        plugin->handler().restartFlags.clear();
+        ASSERT_TRUE(processLock.lock());
+        const double normalized = program / 5.0;
+        plugin->queueForProcessor(kProgramId, normalized);
+        EXPECT_EQ(plugin->controller()->setParamNormalized(kProgramId, normalized), kResultOk);
+        processLock.unlock();
+        ASSERT_EQ(relockedRestarts, 0) << "the answer came from inside the host's call";
+
+        for (uint32_t i = 0; i < tavelin::kInputParameterCount; ++i)
+            EXPECT_NEAR(plugin->controllerPlain(idOf(i)), tavelin::kFactoryPrograms[program].values[i], 1e-4)
+                << tavelin::kParameterTable[i].symbol;
+        EXPECT_DOUBLE_EQ(plugin->controllerPlain(kProgramId), program);
+
+        // Back in its loop, the host refreshes and is asked to re-read every value.
+        plugin->idle();
+        ASSERT_EQ(plugin->handler().restartFlags.size(), 1u);
+        EXPECT_TRUE(plugin->handler().restartFlags[0] & kParamValuesChanged);
+        expectProgramEverywhere(program);
+    }
+}
+
+// Loading one of the user's own presets, Ardour 7.3 hands the component state
+// to the controller under the same lock, then reads the values back.
+TEST_F(HostLockTest, PresetRestoredUnderTheHostLockReturns)
+{
+    const std::vector<char> preset = writeProjectState("4", {{"threshold", "-45"}});
+    plugin->handler().restartFlags.clear();
+    ASSERT_TRUE(processLock.lock());
+    ByteStream forComponent(preset), forController(preset);
+    EXPECT_EQ(plugin->component()->setState(&forComponent), kResultOk);
+    EXPECT_EQ(plugin->controller()->setComponentState(&forController), kResultOk);
+    // As the host reads back (its shadow values), still under its lock.
+    for (uint32_t i = 0; i < tavelin::kInputParameterCount; ++i)
+        plugin->controllerValue(idOf(i));
+    EXPECT_DOUBLE_EQ(plugin->controllerValue(idOf(tavelin::kThreshold)), 0.25); // -45 dB of -60 to 0
+    processLock.unlock();
+    EXPECT_EQ(relockedRestarts, 0) << "the answer came from inside the host's call";
+
+    plugin->idle();
+    ASSERT_FALSE(plugin->handler().restartFlags.empty());
+    EXPECT_TRUE(plugin->handler().restartFlags.back() & kParamValuesChanged);
+    EXPECT_EQ(relockedRestarts, 0);
 }
 
 } // namespace

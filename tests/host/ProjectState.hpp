@@ -65,7 +65,9 @@ inline std::vector<char> writeProjectState(const std::string& program,
 {
     std::vector<char> bytes;
     auto add = [&](const std::string& text) {
-        bytes.insert(bytes.end(), text.begin(), text.end());
+        // Char by char: GCC 12 takes a range insert here for an overflow.
+        for (char c : text)
+            bytes.push_back(c);
         bytes.push_back('\0');
     };
     if (!program.empty()) {

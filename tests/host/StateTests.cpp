@@ -83,6 +83,7 @@ TEST_F(StateTest, RestoreLoadsTheProgramThenTheStoredValues)
     // DPF's controller takes over the stored values only; real projects store all 19.
     EXPECT_NEAR(plugin->controllerPlain(idOf(tavelin::kThreshold)), -40.0, 1e-4);
     EXPECT_EQ(saved().program, "2");
+    plugin->idle(); // the host's next refresh brings the request to re-read
     ASSERT_FALSE(plugin->handler().restartFlags.empty());
     EXPECT_TRUE(plugin->handler().restartFlags.back() & kParamValuesChanged);
 }
@@ -177,6 +178,74 @@ TEST_F(StateTest, TruncatedStateKeepsTheInstanceSound)
             EXPECT_GE(value, tavelin::kParameterTable[i].min);
             EXPECT_LE(value, tavelin::kParameterTable[i].max);
         }
+    }
+}
+
+} // namespace
+} // namespace hollowtap::host::test
+
+namespace hollowtap::host::test {
+namespace {
+
+// Whatever a project holds, the controller shows what the processor took: the
+// host reads its values from the controller and passes them on.
+TEST_F(StateTest, ControllerShowsWhatTheProcessorTookFromAProject)
+{
+    struct Case {
+        uint32_t index;
+        const char* text;
+        float expected; // program 0 leaves attack at 2 ms and release at 140 ms
+    };
+    const Case cases[] = {
+        {tavelin::kAttack, "nan", 2.0f},     {tavelin::kAttack, "-nan", 2.0f},
+        {tavelin::kAttack, "inf", 2.0f},     {tavelin::kAttack, "1e39", 2.0f},
+        {tavelin::kAttack, "-1e39", 2.0f},   {tavelin::kRelease, "1e30", 1500.0f},
+        {tavelin::kRelease, "-1e30", 10.0f}, {tavelin::kFrequency, "5", 30.0f},
+    };
+    for (const Case& c : cases) {
+        const char* symbol = tavelin::kParameterTable[c.index].symbol;
+        SCOPED_TRACE(::testing::Message() << symbol << "=" << c.text);
+        ASSERT_EQ(plugin->loadState(writeProjectState("0", {{symbol, c.text}})), kResultOk);
+        plugin->idle(); // the host re-reads and passes the values on, as after any restore
+        const ProjectState state = saved();
+        ASSERT_NE(state.find(symbol), nullptr);
+        EXPECT_FLOAT_EQ(static_cast<float>(std::atof(state.find(symbol)->c_str())), c.expected);
+        const double normalized = plugin->controllerValue(idOf(c.index));
+        ASSERT_TRUE(normalized >= 0.0 && normalized <= 1.0) << normalized;
+        EXPECT_NEAR(plugin->controllerPlain(idOf(c.index)), c.expected, 1e-3);
+    }
+}
+
+// A project that names only its program (as one written by a version with fewer
+// parameters may): the program's values everywhere, and the host sees that program.
+TEST_F(StateTest, ProgramNamedAloneReachesTheController)
+{
+    plugin->setPlain(idOf(tavelin::kFrequency), 5000.0);
+    plugin->setPlain(idOf(tavelin::kMonitor), 2.0);
+    runBlock();
+    ASSERT_EQ(plugin->loadState(writeProjectState("3", {})), kResultOk);
+    expectProcessorValues(tavelin::kFactoryPrograms[3].values);
+    for (uint32_t i = 0; i < tavelin::kInputParameterCount; ++i)
+        EXPECT_NEAR(plugin->controllerPlain(idOf(i)), tavelin::kFactoryPrograms[3].values[i], 1e-3)
+            << tavelin::kParameterTable[i].symbol;
+    EXPECT_DOUBLE_EQ(plugin->controllerPlain(plugin->programParameterId()), 3.0);
+}
+
+// A program the plug-in does not have is ignored: the current one stays, and the
+// values stored after it still load.
+TEST_F(StateTest, ProgramOutsideTheListIsIgnored)
+{
+    for (const char* program : {"6", "-1", "1000"}) {
+        SCOPED_TRACE(program);
+        ASSERT_EQ(plugin->loadState(writeProjectState("2", {})), kResultOk);
+        ASSERT_EQ(plugin->loadState(writeProjectState(program, {{"mix", "50"}})), kResultOk);
+        const ProjectState state = saved();
+        EXPECT_EQ(state.program, "2");
+        ASSERT_NE(state.find("mix"), nullptr);
+        EXPECT_EQ(*state.find("mix"), "50");
+        EXPECT_EQ(*state.find("frequency"), "1800"); // still program 2's
+        EXPECT_DOUBLE_EQ(plugin->controllerPlain(plugin->programParameterId()), 2.0);
+        EXPECT_NEAR(plugin->controllerPlain(idOf(tavelin::kMix)), 50.0, 1e-3);
     }
 }
 

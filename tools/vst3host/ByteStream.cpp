@@ -13,6 +13,8 @@ tresult PLUGIN_API ByteStream::read(void* buffer, int32 numBytes, int32* numByte
 {
     if (numBytes < 0 || (numBytes > 0 && buffer == nullptr))
         return kInvalidArgument;
+    if (maxBytesPerCall > 0)
+        numBytes = std::min(numBytes, maxBytesPerCall);
     const size_t available = fPosition < fBytes.size() ? fBytes.size() - fPosition : 0;
     const size_t count = std::min(available, static_cast<size_t>(numBytes));
     if (count > 0)
@@ -27,6 +29,8 @@ tresult PLUGIN_API ByteStream::write(void* buffer, int32 numBytes, int32* numByt
 {
     if (numBytes < 0 || (numBytes > 0 && buffer == nullptr))
         return kInvalidArgument;
+    if (maxBytesPerCall > 0)
+        numBytes = std::min(numBytes, maxBytesPerCall);
     const size_t end = fPosition + static_cast<size_t>(numBytes);
     if (end > fBytes.size())
         fBytes.resize(end);

@@ -16,6 +16,10 @@ public:
     const std::vector<char>& bytes() const noexcept { return fBytes; }
     void rewind() noexcept { fPosition = 0; }
 
+    // Each read and write moves at most this many bytes (bytes per call), as the
+    // API allows a stream to; 0 moves all that is asked for.
+    Steinberg::int32 maxBytesPerCall = 0;
+
     Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes,
                                        Steinberg::int32* numBytesRead) override;
     Steinberg::tresult PLUGIN_API write(void* buffer, Steinberg::int32 numBytes,

@@ -112,6 +112,8 @@ bool PluginInstance::connect(std::string& error)
     }
     fInputChanges.setMaxParameters(count);
     fOutputParameterChanges.setMaxParameters(count);
+    // The DAW shows the new plug-in: what the controller asks for meanwhile is settled.
+    idle();
     fHandler->restartFlags.clear();
     return true;
 }
@@ -221,7 +223,18 @@ bool PluginInstance::selectProgram(int32 index)
     if (fProgramParameterId == kNoParamId || index < 0 || index >= fProgramCount)
         return false;
     setNormalized(fProgramParameterId, fController->plainParamToNormalized(fProgramParameterId, index));
+    idle();
     return true;
+}
+
+void PluginInstance::idle()
+{
+    for (const ParameterInfo& info : parameterInfos()) {
+        const double value = fController->getParamNormalized(info.id);
+        fController->normalizedParamToPlain(info.id, value);
+        String128 text{};
+        fController->getParamStringByValue(info.id, value, text);
+    }
 }
 
 void PluginInstance::resendControllerValues()
@@ -336,7 +349,7 @@ tresult PluginInstance::process(const float* const* inputs, float* const* output
     data.inputs = inputBuses;
     data.outputs = &outputBus;
     data.inputParameterChanges = &fInputChanges;
-    data.outputParameterChanges = &fOutputParameterChanges;
+    data.outputParameterChanges = offerOutputParameterChanges ? &fOutputParameterChanges : nullptr;
 
     const tresult result = fProcessor->process(data);
 
@@ -370,20 +383,23 @@ double PluginInstance::lastOutputValue(ParamID id) const
 
 // --- Project state ---
 
-std::vector<char> PluginInstance::saveState()
+std::vector<char> PluginInstance::saveState(int32 maxBytesPerCall)
 {
     ByteStream stream;
+    stream.maxBytesPerCall = maxBytesPerCall;
     if (fComponent->getState(&stream) != kResultOk)
         return {};
     return stream.bytes();
 }
 
-tresult PluginInstance::loadState(const std::vector<char>& bytes)
+tresult PluginInstance::loadState(const std::vector<char>& bytes, int32 maxBytesPerCall)
 {
     ByteStream forComponent(bytes);
+    forComponent.maxBytesPerCall = maxBytesPerCall;
     const tresult result = fComponent->setState(&forComponent);
     if (fSeparateController) {
         ByteStream forController(bytes);
+        forController.maxBytesPerCall = maxBytesPerCall;
         fController->setComponentState(&forController);
     }
     return result;

@@ -66,9 +66,14 @@ public:
     void setPlain(Steinberg::Vst::ParamID id, double plain, Steinberg::int32 sampleOffset = 0);
     // A point for the processor only (an automation lane read during playback).
     void queueForProcessor(Steinberg::Vst::ParamID id, double normalized, Steinberg::int32 sampleOffset = 0);
-    // Chooses a program on the controller's program-change parameter; the values
-    // it loads reach the processor with the next block. False if no such program.
+    // Chooses a program on the controller's program-change parameter, then makes
+    // one idle pass as the DAW returns to its loop; the values it loads reach the
+    // processor with the next block. False if no such program.
     bool selectProgram(Steinberg::int32 index);
+    // One pass of a DAW's user-interface refresh: every parameter's value, plain
+    // value and text read from the controller, as a mixer strip or generic editor
+    // does each frame. Holds no lock of the host's.
+    void idle();
     // The program-change parameter's ID, or kNoParamId.
     Steinberg::Vst::ParamID programParameterId() const noexcept { return fProgramParameterId; }
     Steinberg::int32 programCount() const noexcept { return fProgramCount; }
@@ -93,12 +98,16 @@ public:
     // Last normalised value the processor sent for id; -1 if it never sent one.
     double lastOutputValue(Steinberg::Vst::ParamID id) const;
     bool forwardOutputsToController = true;
+    // False passes the processor no output parameter changes, as the API allows.
+    bool offerOutputParameterChanges = true;
 
     // --- Project state ---
-    std::vector<char> saveState();
+    // maxBytesPerCall: the stream moves at most this many bytes per read or
+    // write (0: all that is asked for).
+    std::vector<char> saveState(Steinberg::int32 maxBytesPerCall = 0);
     // As a DAW restores a project: the component's setState, then the same bytes
     // to the controller's setComponentState. Returns the component's answer.
-    Steinberg::tresult loadState(const std::vector<char>& bytes);
+    Steinberg::tresult loadState(const std::vector<char>& bytes, Steinberg::int32 maxBytesPerCall = 0);
 
     // --- Editor ---
     Steinberg::IPtr<Steinberg::IPlugView> createView(const char* type = Steinberg::Vst::ViewType::kEditor);
