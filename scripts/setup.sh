@@ -2,7 +2,9 @@
 # Prepares a fresh Debian bookworm machine: build tools, test tools, and the two
 # packages that only trixie carries in a recent enough version (dpf-source and
 # libvst3sdk-dev). Both are architecture-independent or self-contained; trixie is
-# pinned low so nothing else (libc, libstdc++) is ever taken from it.
+# pinned low so nothing else (libc, libstdc++) is ever taken from it. Also the
+# sources of trixie's vst3sdk, unpacked in /usr/src/vst3sdk, from which the build
+# makes Steinberg's validator.
 # Safe to run again; needs root or sudo.
 set -euo pipefail
 
@@ -14,6 +16,10 @@ export DEBIAN_FRONTEND=noninteractive
 readonly TRIXIE_LIST=/etc/apt/sources.list.d/tavelin-trixie.sources
 readonly TRIXIE_PIN=/etc/apt/preferences.d/tavelin-trixie
 readonly FROM_TRIXIE=(dpf-source libvst3sdk-dev)
+# Sources of trixie's vst3sdk (the same version as libvst3sdk-dev), for
+# Steinberg's validator: unpacked here, never installed.
+readonly TRIXIE_SRC_LIST=/etc/apt/sources.list.d/tavelin-trixie-src.sources
+readonly VST3SDK_SRC=/usr/src/vst3sdk
 
 BUILD_PACKAGES=(
     build-essential cmake pkg-config git patch
@@ -35,6 +41,15 @@ TEST_PACKAGES=(
 if [ ! -f "$TRIXIE_LIST" ]; then
     cat > "$TRIXIE_LIST" <<'SRC'
 Types: deb
+URIs: http://deb.debian.org/debian
+Suites: trixie
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+fi
+if [ ! -f "$TRIXIE_SRC_LIST" ]; then
+    cat > "$TRIXIE_SRC_LIST" <<'SRC'
+Types: deb-src
 URIs: http://deb.debian.org/debian
 Suites: trixie
 Components: main
@@ -68,4 +83,20 @@ if [ -n "$stray" ]; then
     echo "setup: packages taken from trixie that should not be: $stray" >&2
     exit 1
 fi
+# The validator's sources: only the upstream tarballs (--tar-only), unpacked
+# as the SDK lays them out; redone when libvst3sdk-dev changes version.
+vst3sdk_version=$(dpkg-query -W -f='${Version}' libvst3sdk-dev)
+if [ "$(cat "$VST3SDK_SRC/.version" 2>/dev/null)" != "$vst3sdk_version" ]; then
+    download=$(mktemp -d)
+    chown _apt "$download" 2>/dev/null || true
+    (cd "$download" && apt-get source -qq --download-only --tar-only "vst3sdk=$vst3sdk_version")
+    rm -rf "$VST3SDK_SRC"
+    for part in base:base pluginterfaces:pluginterfaces public-sdk:public.sdk; do
+        mkdir -p "$VST3SDK_SRC/${part#*:}"
+        tar -xzf "$download"/vst3sdk_*.orig-"${part%%:*}".tar.gz -C "$VST3SDK_SRC/${part#*:}" --strip-components=1
+    done
+    echo "$vst3sdk_version" > "$VST3SDK_SRC/.version"
+    rm -rf "$download"
+fi
+
 echo "setup: dpf-source $(dpkg-query -W -f='${Version}' dpf-source), libvst3sdk-dev $(dpkg-query -W -f='${Version}' libvst3sdk-dev)"

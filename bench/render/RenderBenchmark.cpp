@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Commands.hpp"
 #include "DemoScene.hpp"
+#include "RenderFile.hpp"
 
 namespace {
 

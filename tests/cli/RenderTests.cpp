@@ -1,6 +1,7 @@
 // Renders through the tool equal renders through the host, and what the tool
 // reports about them is what the plug-in measured.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -214,6 +215,22 @@ TEST(Demo, WritesTheSceneTheRenderAndThePictureAndCanRunAgain)
         EXPECT_TRUE(std::filesystem::exists(scene + "/" + name)) << name;
 }
 
+TEST(Demo, ThatCannotFinishNamesTheFilesItHadWritten)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder / "scene");
+    ASSERT_EQ(::mkfifo((folder / "scene/mix-dry.wav").c_str(), 0666), 0);
+    const ToolResult result = runTool(folder.path(), {"demo", "scene"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(
+        result.err.find("the demo file \"scene/mix-dry.wav\" is a FIFO (named pipe); hollowtap replaces "
+                        "regular files only; already written: \"scene/lead-kick.wav\", "
+                        "\"scene/track-dry.wav\", \"scene/track-ducked.wav\", \"scene/ducking.png\""),
+        std::string::npos)
+        << result.err;
+    EXPECT_EQ(std::filesystem::status(folder / "scene/mix-dry.wav").type(), std::filesystem::file_type::fifo);
+}
+
 TEST(Listings, ShowEveryParameterAndProgramFromThePluginTables)
 {
     ScratchFolder folder;
@@ -223,9 +240,10 @@ TEST(Listings, ShowEveryParameterAndProgramFromThePluginTables)
     ASSERT_EQ(programs.status, 0);
     for (const ParameterInfo& param : kParameterTable)
         EXPECT_NE(params.out.find(param.symbol), std::string::npos) << param.symbol;
-    EXPECT_NE(params.out.find("frequency      Frecuencia            Hz          30    12000       80"),
+    EXPECT_NE(params.out.find("frequency      Frecuencia           centre of the cut zone"),
               std::string::npos)
         << params.out;
+    EXPECT_NE(params.out.find("Hz        30   12000      80\n"), std::string::npos) << params.out;
     for (const char* name : {"01 - Kick / 808", "02 - Voz / instrumental", "03 - Snare / instrumentos",
                              "04 - Bombeo de banda completa", "05 - Separacion suave", "06 - Inicio neutro"})
         EXPECT_NE(programs.out.find(name), std::string::npos) << name;

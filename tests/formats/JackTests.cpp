@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -38,10 +39,8 @@ protected:
     }
     void TearDown() override
     {
-        if (standalone) {
-            const int status = standalone->stop(SIGINT, 10000);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-        }
+        if (standalone)
+            stopStandalone();
         if (watcher)
             jack_client_close(watcher);
     }
@@ -53,8 +52,17 @@ protected:
             std::make_unique<ChildProcess>(std::vector<std::string>{HOLLOWTAP_JACK_PROGRAM},
                                            std::vector<std::string>{server->environment()}, !withDisplay);
         ASSERT_TRUE(standalone->started());
-        ASSERT_TRUE(server->waitForPort(watcher, portOf("audio_out_2").c_str(), 20000))
-            << "the standalone registered no ports";
+        // The MIDI port is registered after the audio ports.
+        for (const char* port : {"audio_out_2", "events-in"})
+            ASSERT_TRUE(server->waitForPort(watcher, portOf(port).c_str(), 20000))
+                << "the standalone registered no port " << port;
+    }
+
+    void stopStandalone()
+    {
+        const int status = standalone->stop(SIGINT, 10000);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        standalone.reset();
     }
 
     std::string prettyName(const std::string& port) const
@@ -72,24 +80,38 @@ protected:
         return out;
     }
 
-    void expectSoundOfProgram(uint8_t program)
+    // Plays the scene through a freshly started standalone. The dummy driver
+    // runs without real-time priority, so a loaded machine can make it miss a
+    // cycle: such a take is played again in a new process, a few times at most.
+    // A take that was recorded whole is never retried, whatever it holds.
+    void expectSoundOfProgram(uint8_t program, bool withDisplay)
     {
         const Scene scene = makeScene(1.5);
-        ScenePlayer player(*server, scene, program);
-        ASSERT_TRUE(player.ready());
-        ASSERT_TRUE(player.connect(
-            {portOf("audio_in_1"), portOf("audio_in_2"), portOf("audio_in_3"), portOf("audio_in_4")},
-            portOf("events-in"), {portOf("audio_out_1"), portOf("audio_out_2")}));
-        ASSERT_TRUE(player.play(30000)) << "the scene was not recorded in time";
-        ASSERT_TRUE(player.contiguous()) << "a JACK cycle was missed while recording";
+        constexpr int kTakes = 4;
+        for (int take = 1;; ++take) {
+            startStandalone(withDisplay);
+            ScenePlayer player(*server, scene, program);
+            ASSERT_TRUE(player.ready());
+            ASSERT_TRUE(player.connect(
+                {portOf("audio_in_1"), portOf("audio_in_2"), portOf("audio_in_3"), portOf("audio_in_4")},
+                portOf("events-in"), {portOf("audio_out_1"), portOf("audio_out_2")}));
+            ASSERT_TRUE(player.play(30000)) << "the scene was not recorded in time";
+            if (!player.contiguous()) {
+                ASSERT_LT(take, kTakes) << "a JACK cycle was missed in every take";
+                std::printf("take %d missed a JACK cycle; playing it again\n", take);
+                stopStandalone();
+                continue;
+            }
 
-        // The standalone has run on silence with its first program since it
-        // started; the reference does the same before the program changes.
-        const Rendering vst3 = renderVst3({"program", program, {}}, scene, kPeriod, 8);
-        const BitComparison left = compareBits(vst3.left, player.recording().left);
-        const BitComparison right = compareBits(vst3.right, player.recording().right);
-        EXPECT_EQ(left.differing, 0u) << "first at frame " << left.first;
-        EXPECT_EQ(right.differing, 0u) << "first at frame " << right.first;
+            // The standalone has run on silence with its first program since it
+            // started; the reference does the same before the program changes.
+            const Rendering vst3 = renderVst3({"program", program, {}}, scene, kPeriod, 8);
+            const BitComparison left = compareBits(vst3.left, player.recording().left);
+            const BitComparison right = compareBits(vst3.right, player.recording().right);
+            EXPECT_EQ(left.differing, 0u) << "first at frame " << left.first;
+            EXPECT_EQ(right.differing, 0u) << "first at frame " << right.first;
+            return;
+        }
     }
 
     std::unique_ptr<JackServer> server;
@@ -132,14 +154,12 @@ TEST_F(JackTest, SoundsAsTheVst3BitForBitWithItsEditorOpen)
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0')
         GTEST_SKIP() << "no X display for the editor (the suite runs under xvfb-run)";
-    startStandalone(true);
-    expectSoundOfProgram(0);
+    expectSoundOfProgram(0, true);
 }
 
 TEST_F(JackTest, SoundsAsTheVst3BitForBitWithoutDisplay)
 {
-    startStandalone(false);
-    expectSoundOfProgram(3);
+    expectSoundOfProgram(3, false);
 }
 
 TEST_F(JackTest, RunsWithoutDisplayAtRest)

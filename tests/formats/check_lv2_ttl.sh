@@ -9,10 +9,10 @@ bundle=$1
 vocabulary=$2
 uri=urn:tavelin:hollowtap
 
-specs=$(dpkg -L lv2-dev | grep -E '^/usr/lib/lv2/[^/]+\.lv2$')
+lv2_bundles=$(dpkg -L lv2-dev | grep -E '^/usr/lib/lv2/[^/]+\.lv2$')
 world=$(mktemp -d)
 trap 'rm -rf "$world"' EXIT
-for spec in $specs; do ln -s "$spec" "$world/"; done
+for lv2_bundle in $lv2_bundles; do ln -s "$lv2_bundle" "$world/"; done
 ln -s "$(realpath "$bundle")" "$world/"
 
 if ! LV2_PATH=$world lv2info "$uri" > "$world.info" 2> "$world.log"; then
@@ -24,7 +24,7 @@ fi
 grep -q 'Class: *Dynamics Plugin' "$world.info" || { echo "not filed as a dynamics plug-in:"; cat "$world.info"; exit 1; }
 rm -f "$world.info" "$world.log"
 
-spec_ttl=$(for spec in $specs; do ls "$spec"/*.ttl; done)
+schema_ttl=$(for lv2_bundle in $lv2_bundles; do ls "$lv2_bundle"/*.ttl; done)
 # shellcheck disable=SC2086
-sord_validate $spec_ttl "$vocabulary" "$bundle"/*.ttl
+sord_validate $schema_ttl "$vocabulary" "$bundle"/*.ttl
 echo "LV2 bundle $bundle: lilv loads it without a warning, sord_validate finds no error"

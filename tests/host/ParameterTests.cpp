@@ -265,6 +265,30 @@ TEST_F(ParameterTest, NanPointsLeaveEverySwitchAsItWas)
     }
 }
 
+// Every switch reads as its bare number in the host, as DPF prints it: whole
+// numbers for the integer switches, six decimals for bypass.
+TEST_F(ParameterTest, SwitchTextsAtEachEnd)
+{
+    struct Case {
+        uint32_t index;
+        const char* atMin;
+        const char* atMax;
+    };
+    const Case cases[] = {
+        {tavelin::kSource, "0", "1"},
+        {tavelin::kKeyFilter, "0", "1"},
+        {tavelin::kMode, "0", "1"},
+        {tavelin::kMonitor, "0", "2"},
+        {tavelin::kBypass, "0.000000", "1.000000"},
+        {tavelin::kLink, "0", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(tavelin::kParameterTable[c.index].symbol);
+        EXPECT_EQ(plugin->valueText(idOf(c.index), 0.0), c.atMin);
+        EXPECT_EQ(plugin->valueText(idOf(c.index), 1.0), c.atMax);
+    }
+}
+
 // Texts typed into the host's own parameter fields, read as DPF reads them:
 // whole numbers for the integer switches, numbers for the rest, program names
 // for the program, nothing else.

@@ -353,3 +353,25 @@ TEST_F(ProcessingTest, MaximumBlockOfOneFrame)
 
 } // namespace
 } // namespace hollowtap::host::test
+
+namespace hollowtap::host::test {
+namespace {
+
+// A host may pass no output parameter changes: the processor then has nowhere
+// to report its meters, and runs as before without a word.
+TEST_F(ProcessingTest, BlocksWithoutOutputParameterChangesAreQuiet)
+{
+    const StereoScene scene = musicScene(kRate, 0.1);
+    startAt(kRate, kMaxBlock);
+    plugin->offerOutputParameterChanges = false;
+    ::testing::internal::CaptureStderr();
+    const Rendered host = renderThroughHost(scene, 480, false, [&](size_t) { runEmptyBlock(); });
+    const std::string complaints = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(complaints, "");
+    EXPECT_TRUE(plugin->outputChanges().empty());
+    const Rendered direct = renderDirect(scene, kRate, 480, programSettings(0));
+    EXPECT_TRUE(identical(host, direct)) << "first difference at sample " << firstDifference(host, direct);
+}
+
+} // namespace
+} // namespace hollowtap::host::test

@@ -1,7 +1,9 @@
 #include "BundleLocator.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -11,10 +13,35 @@ namespace hollowtap {
 
 namespace {
 
+constexpr const char* kSystemFolders[] = {"/usr/local/lib/vst3", "/usr/lib/vst3"};
+
 bool exists(const std::string& path)
 {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0;
+}
+
+bool runsFromBuildTree()
+{
+    char executable[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
+    if (length <= 0)
+        return false;
+    const std::string path(executable, static_cast<size_t>(length));
+    const std::string buildTree = HOLLOWTAP_BUILD_DIR "/";
+    return path.compare(0, buildTree.size(), buildTree) == 0;
+}
+
+std::vector<std::string> candidates()
+{
+    std::vector<std::string> places;
+    if (runsFromBuildTree())
+        places.push_back(HOLLOWTAP_BUILD_BUNDLE);
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
+        places.push_back(std::string(home) + "/.vst3/" + kBundleName);
+    for (const char* folder : kSystemFolders)
+        places.push_back(std::string(folder) + "/" + kBundleName);
+    return places;
 }
 
 } // namespace
@@ -34,18 +61,14 @@ std::string locateBundle(const std::string& explicitPath)
         return fromEnvironment;
     }
 
-    std::vector<std::string> candidates = {HOLLOWTAP_BUILD_BUNDLE};
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
-        candidates.push_back(std::string(home) + "/.vst3/Tavelin-Hollowtap.vst3");
     std::string tried;
-    for (const std::string& candidate : candidates) {
+    for (const std::string& candidate : candidates()) {
         if (exists(candidate))
             return candidate;
         tried += (tried.empty() ? "\"" : ", \"") + candidate + "\"";
     }
-    throw CliError("no Tavelin-Hollowtap.vst3 plug-in found (tried " + tried +
-                   "); build it with "
-                   "`cmake --build build`, or pass --plugin PATH or set " +
+    throw CliError(std::string("no ") + kBundleName + " plug-in found (looked at " + tried +
+                   "); install it with `bash scripts/build.sh`, or pass --plugin PATH or set " +
                    kPluginEnvironmentVariable);
 }
 

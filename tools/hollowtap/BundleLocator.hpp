@@ -1,5 +1,8 @@
-// Where the plug-in bundle is: --plugin PATH, else $HOLLOWTAP_PLUGIN, else
-// the bundle this build made, else ~/.vst3/Tavelin-Hollowtap.vst3.
+// Where the plug-in bundle is: --plugin PATH, else $HOLLOWTAP_PLUGIN, else the
+// folders a VST3 host searches on Linux (~/.vst3, /usr/local/lib/vst3,
+// /usr/lib/vst3). A tool run from its build tree looks first at the bundle
+// that build made, so a fresh build renders with the fresh plug-in; an
+// installed tool renders with the installed plug-in, as a DAW would.
 #pragma once
 
 #include <string>
@@ -7,6 +10,7 @@
 namespace hollowtap {
 
 constexpr const char* kPluginEnvironmentVariable = "HOLLOWTAP_PLUGIN";
+constexpr const char* kBundleName = "Tavelin-Hollowtap.vst3";
 
 // explicitPath: the --plugin argument, empty when not given. An explicit path
 // or the environment variable must exist. Throws CliError naming every place tried.

@@ -7,11 +7,12 @@
 
 namespace hollowtap {
 
+// A terminating signal ends the process by that signal instead, which the
+// shell reports as 128 + its number (SignalCleanup.hpp).
 enum ExitStatus : int {
     kExitOk = 0,
-    kExitFailure = 1, // bad input, unreadable or unwritable files
+    kExitFailure = 1, // the command failed: bad input, unreadable or unwritable files
     kExitUsage = 2,   // the command line itself is wrong
-    kExitInterrupted = 130,
 };
 
 class CliError : public std::runtime_error {

@@ -36,8 +36,13 @@ long LeadStream::supplyInput(void* self, float** data)
     auto& stream = *static_cast<LeadStream*>(self);
     stream.fInputLeft.resize(kInputChunkFrames);
     stream.fInputRight.resize(kInputChunkFrames);
-    const size_t got =
-        stream.fReader->read(stream.fInputLeft.data(), stream.fInputRight.data(), kInputChunkFrames);
+    size_t got = 0;
+    // An exception must not cross libsamplerate's C frames.
+    try {
+        got = stream.fReader->read(stream.fInputLeft.data(), stream.fInputRight.data(), kInputChunkFrames);
+    } catch (...) {
+        stream.fReadFailure = std::current_exception();
+    }
     stream.fInputInterleaved.resize(2 * got);
     for (size_t i = 0; i < got; ++i) {
         stream.fInputInterleaved[2 * i] = stream.fInputLeft[i];
@@ -57,6 +62,8 @@ void LeadStream::read(float* left, float* right, size_t frames)
         while (filled < frames) {
             const long got = src_callback_read(fResampler, fRatio, static_cast<long>(frames - filled),
                                                fOutputInterleaved.data() + 2 * filled);
+            if (fReadFailure)
+                std::rethrow_exception(fReadFailure);
             if (got <= 0)
                 break;
             filled += static_cast<size_t>(got);
@@ -68,6 +75,7 @@ void LeadStream::read(float* left, float* right, size_t frames)
     }
     if (filled < frames) {
         fEnded = true;
+        fPaddedFrames += static_cast<int64_t>(frames - filled);
         std::fill(left + filled, left + frames, 0.0f);
         std::fill(right + filled, right + frames, 0.0f);
     }

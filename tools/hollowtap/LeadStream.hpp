@@ -5,10 +5,11 @@
 
 #include <samplerate.h>
 
+#include <exception>
 #include <memory>
 #include <vector>
 
-#include "AudioFile.hpp"
+#include "AudioReader.hpp"
 
 namespace hollowtap {
 
@@ -20,9 +21,14 @@ public:
     LeadStream(const LeadStream&) = delete;
     LeadStream& operator=(const LeadStream&) = delete;
 
+    const AudioReader& file() const noexcept { return *fReader; }
     bool isResampled() const noexcept { return fResampler != nullptr; }
+    // Frames of silence added after the lead's end, at the track's rate.
+    int64_t paddedFrames() const noexcept { return fPaddedFrames; }
+    // Whether the lead had reached its end by the last read.
+    bool ended() const noexcept { return fEnded; }
 
-    // Writes exactly `frames` frames to each channel.
+    // Writes exactly `frames` frames to each channel. Throws CliError as AudioReader::read does.
     void read(float* left, float* right, size_t frames);
 
 private:
@@ -32,6 +38,8 @@ private:
     SRC_STATE* fResampler = nullptr;
     double fRatio = 1.0; // output frames per input frame
     bool fEnded = false;
+    int64_t fPaddedFrames = 0;
+    std::exception_ptr fReadFailure; // thrown inside libsamplerate's callback, rethrown outside it
     std::vector<float> fInputLeft, fInputRight, fInputInterleaved, fOutputInterleaved;
 };
 

@@ -3,11 +3,14 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "CliError.hpp"
+#include "OutputFile.hpp"
 
 namespace hollowtap {
 
@@ -25,7 +28,7 @@ struct Rect {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 760;
 constexpr double kLeft = 120.0;
-constexpr double kPlotWidth = static_cast<double>(kPlotSlices);
+constexpr double kPlotWidth = static_cast<double>(kPlotColumns);
 constexpr Rect kLevelPanel{kLeft, 110.0, kPlotWidth, 360.0};
 constexpr Rect kReductionPanel{kLeft, 530.0, kPlotWidth, 160.0};
 constexpr double kLevelFloorDb = -60.0;
@@ -128,21 +131,38 @@ double levelY(float peak)
     return kLevelPanel.y + std::min(1.0, -db / -kLevelFloorDb) * kLevelPanel.h;
 }
 
-// One value per pixel column: a closed area down to the panel's bottom, or a line.
-template <typename ToY>
-void tracePath(cairo_t* cr, const std::vector<float>& values, const Rect& panel, ToY toY, bool area)
+// Left edge of each slice in pixels: slices are equal in time, the last one perhaps partly filled.
+struct SliceGeometry {
+    const LevelTrace& trace;
+    const Rect& panel;
+
+    double left(size_t slice) const
+    {
+        const double frames = static_cast<double>(std::max<int64_t>(trace.frames(), 1));
+        const double start = static_cast<double>(slice) * static_cast<double>(trace.sliceFrames());
+        return panel.x + std::min(1.0, start / frames) * panel.w;
+    }
+    double right(size_t slice) const
+    {
+        return slice + 1 < trace.slices() ? left(slice + 1) : panel.x + panel.w;
+    }
+};
+
+// One value per slice: a closed area down to the panel's bottom, or a line.
+template <typename ValueOf, typename ToY>
+void tracePath(cairo_t* cr, const LevelTrace& trace, const Rect& panel, ValueOf valueOf, ToY toY, bool area)
 {
+    const SliceGeometry geometry{trace, panel};
     const double base = panel.y + panel.h;
     cairo_new_path(cr);
     if (area)
         cairo_move_to(cr, panel.x, base);
-    for (size_t i = 0; i < values.size(); ++i) {
-        const double x = panel.x + static_cast<double>(i) * panel.w / values.size();
-        const double y = toY(values[i]);
+    for (size_t i = 0; i < trace.slices(); ++i) {
+        const double y = toY(valueOf(i));
         if (!area && i == 0)
-            cairo_move_to(cr, x, y);
-        cairo_line_to(cr, x, y);
-        cairo_line_to(cr, x + panel.w / values.size(), y);
+            cairo_move_to(cr, geometry.left(i), y);
+        cairo_line_to(cr, geometry.left(i), y);
+        cairo_line_to(cr, geometry.right(i), y);
     }
     if (area) {
         cairo_line_to(cr, panel.x + panel.w, base);
@@ -175,15 +195,31 @@ void fillPanel(cairo_t* cr, const Rect& panel)
     cairo_fill(cr);
 }
 
+// Where cairo's PNG writer puts its bytes, and the first failure.
+struct PngSink {
+    int descriptor;
+    int error = 0;
+};
+
+cairo_status_t writePng(void* closure, const unsigned char* data, unsigned int length)
+{
+    auto& sink = *static_cast<PngSink*>(closure);
+    if (!writeFully(sink.descriptor, data, length)) {
+        sink.error = errno;
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
 } // namespace
 
-void writeLevelPlot(const std::string& path, const LevelTrace& trace, double seconds,
+void writeLevelPlot(int descriptor, const std::string& shownPath, const LevelTrace& trace, int sampleRate,
                     const PlotLabels& labels)
 {
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight), &cairo_surface_destroy);
     Context context(cairo_create(surface.get()), &cairo_destroy);
     cairo_t* cr = context.get();
-    seconds = std::max(seconds, 1e-3);
+    const double seconds = std::max(static_cast<double>(trace.frames()) / sampleRate, 1e-3);
 
     setColour(cr, kBackground);
     cairo_paint(cr);
@@ -201,23 +237,26 @@ void writeLevelPlot(const std::string& path, const LevelTrace& trace, double sec
     cairo_rectangle(cr, kLevelPanel.x, kLevelPanel.y, kLevelPanel.w, kLevelPanel.h);
     cairo_clip(cr);
     setColour(cr, kLead);
-    tracePath(cr, trace.leadPeak, kLevelPanel, levelY, true);
+    tracePath(
+        cr, trace, kLevelPanel, [&](size_t i) { return trace.leadPeak(i); }, levelY, true);
     cairo_fill(cr);
     cairo_set_line_width(cr, 1.6);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     setColour(cr, kTrack);
-    tracePath(cr, trace.trackPeak, kLevelPanel, levelY, false);
+    tracePath(
+        cr, trace, kLevelPanel, [&](size_t i) { return trace.trackPeak(i); }, levelY, false);
     cairo_stroke(cr);
     setColour(cr, kOutput);
-    tracePath(cr, trace.outputPeak, kLevelPanel, levelY, false);
+    tracePath(
+        cr, trace, kLevelPanel, [&](size_t i) { return trace.outputPeak(i); }, levelY, false);
     cairo_stroke(cr);
     cairo_restore(cr);
     drawVerticalLabel(cr, "Level (dBFS, peak)", 40, kLevelPanel.y + kLevelPanel.h / 2);
 
     // Gain reduction, drawn downwards from 0 dB.
-    const float largest = trace.reductionDb.empty()
-                              ? 0.0f
-                              : *std::max_element(trace.reductionDb.begin(), trace.reductionDb.end());
+    float largest = 0.0f;
+    for (size_t i = 0; i < trace.slices(); ++i)
+        largest = std::max(largest, trace.largestReductionDb(i));
     const double reductionStep = largest > 12.0f ? 6.0 : 3.0;
     const double reductionRange =
         std::max(reductionStep * 2, std::ceil(largest / reductionStep) * reductionStep);
@@ -230,21 +269,20 @@ void writeLevelPlot(const std::string& path, const LevelTrace& trace, double sec
     // The largest reading of each slice, and in front of it the average: on a
     // long file a slice spans several cuts, and the two together show how deep
     // and how long they are.
+    const SliceGeometry geometry{trace, kReductionPanel};
     const auto fillReduction = [&](auto valueAt, const Colour& colour) {
         cairo_new_path(cr);
         cairo_move_to(cr, kReductionPanel.x, kReductionPanel.y);
-        const double step = kReductionPanel.w / static_cast<double>(trace.slices());
         for (size_t i = 0; i < trace.slices(); ++i) {
-            const double x = kReductionPanel.x + static_cast<double>(i) * step;
-            cairo_line_to(cr, x, reductionY(valueAt(i)));
-            cairo_line_to(cr, x + step, reductionY(valueAt(i)));
+            cairo_line_to(cr, geometry.left(i), reductionY(valueAt(i)));
+            cairo_line_to(cr, geometry.right(i), reductionY(valueAt(i)));
         }
         cairo_line_to(cr, kReductionPanel.x + kReductionPanel.w, kReductionPanel.y);
         cairo_close_path(cr);
         setColour(cr, colour);
         cairo_fill(cr);
     };
-    fillReduction([&](size_t i) { return trace.reductionDb[i]; }, kReductionPeak);
+    fillReduction([&](size_t i) { return trace.largestReductionDb(i); }, kReductionPeak);
     fillReduction([&](size_t i) { return trace.meanReductionDb(i); }, kReduction);
     const double legendY = kReductionPanel.y - 12;
     setColour(cr, kReduction);
@@ -260,8 +298,11 @@ void writeLevelPlot(const std::string& path, const LevelTrace& trace, double sec
              kReductionPanel.y + kReductionPanel.h + 48, 15.0, kText, Align::Centre);
 
     cairo_surface_flush(surface.get());
-    if (cairo_surface_write_to_png(surface.get(), path.c_str()) != CAIRO_STATUS_SUCCESS)
-        throw CliError("cannot write the picture \"" + path + "\"");
+    PngSink sink{descriptor};
+    const cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), writePng, &sink);
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw CliError("cannot write the picture \"" + shownPath + "\": " +
+                       (sink.error != 0 ? std::strerror(sink.error) : cairo_status_to_string(status)));
 }
 
 } // namespace hollowtap

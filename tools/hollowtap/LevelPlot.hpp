@@ -4,20 +4,21 @@
 
 #include <string>
 
-#include "Renderer.hpp"
+#include "LevelTrace.hpp"
 
 namespace hollowtap {
 
-// One trace slice per horizontal pixel of the plotting area.
-constexpr size_t kPlotSlices = 1080;
+// Horizontal pixels of the plotting area: the trace keeps at least this many slices.
+constexpr size_t kPlotColumns = 1080;
 
 struct PlotLabels {
     std::string title;    // e.g. "bass.wav ducked by kick.wav"
     std::string subtitle; // e.g. the program and the largest reduction
 };
 
-// Writes the PNG at `path`. Throws CliError if cairo cannot.
-void writeLevelPlot(const std::string& path, const LevelTrace& trace, double seconds,
+// Writes the PNG into `descriptor`; the time axis spans the frames the trace
+// holds. shownPath names the picture in messages. Throws CliError if it cannot.
+void writeLevelPlot(int descriptor, const std::string& shownPath, const LevelTrace& trace, int sampleRate,
                     const PlotLabels& labels);
 
 } // namespace hollowtap

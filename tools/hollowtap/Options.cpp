@@ -1,27 +1,103 @@
 #include "Options.hpp"
 
+#include <cctype>
+
 #include "CliError.hpp"
+#include "OutputFormat.hpp"
 
 namespace hollowtap {
 
-const char* const kUsage =
-    "Usage:\n"
-    "  hollowtap render TRACK [--sidechain LEAD] -o OUT [--program N|NAME] [--set SYMBOL=VALUE ...]\n"
-    "                  [--source track|sidechain] [--plot OUT.png] [--json] [--force] [--plugin PATH]\n"
-    "      Ducks TRACK whenever LEAD rises above the threshold, through the Tavelin Hollowtap plug-in.\n"
-    "      Without --sidechain the detector listens to TRACK itself. OUT keeps TRACK's format unless\n"
-    "      its extension names another (.wav .aiff .flac .ogg); an existing OUT needs --force.\n"
-    "  hollowtap demo [DIR]        synthesise a kick, bass and pad scene and duck it (default DIR: "
-    "hollowtap-demo)\n"
-    "  hollowtap params            list the parameters that --set takes\n"
-    "  hollowtap programs          list the six factory programs\n"
-    "The plug-in is found through --plugin PATH, $HOLLOWTAP_PLUGIN, this build, or ~/.vst3.\n";
-
 namespace {
+
+struct CommandName {
+    Command command;
+    const char* name;
+};
+constexpr CommandName kCommandNames[] = {{Command::Render, "render"},
+                                         {Command::Demo, "demo"},
+                                         {Command::Params, "params"},
+                                         {Command::Programs, "programs"}};
+
+std::optional<Command> commandNamed(const std::string& name)
+{
+    for (const CommandName& entry : kCommandNames)
+        if (name == entry.name)
+            return entry.command;
+    return std::nullopt;
+}
+
+bool isHelpOption(const std::string& arg)
+{
+    return arg == "--help" || arg == "-h";
+}
+
+const char* const kOverview =
+    "Usage: hollowtap COMMAND [ARGUMENTS]\n"
+    "\n"
+    "  render TRACK [--sidechain LEAD] -o OUT [OPTIONS]\n"
+    "                    duck TRACK whenever LEAD rises above the threshold, and write OUT\n"
+    "  demo [DIR]        synthesise a kick, bass and pad scene and duck it (DIR: hollowtap-demo)\n"
+    "  params            the parameters that --set takes, with their ranges\n"
+    "  programs          the six factory programs\n"
+    "  help COMMAND      help on one command (as does COMMAND --help)\n"
+    "  --version         the version\n"
+    "\n"
+    "Exit status: 0 done, 1 failed (nothing written), 2 malformed command line,\n"
+    "128+N stopped by signal N (130 for Ctrl-C).\n";
+
+std::string renderHelp()
+{
+    return "Usage: hollowtap render TRACK [--sidechain LEAD] -o OUT [OPTIONS]\n"
+           "\n"
+           "Ducks TRACK through the Tavelin Hollowtap plug-in whenever LEAD rises above the threshold,\n"
+           "and writes OUT. Without --sidechain the detector listens to TRACK itself.\n"
+           "\n"
+           "  --sidechain LEAD          the file that drives the detector (resampled, padded or cut to "
+           "TRACK)\n"
+           "  -o, --output OUT          the file to write; its extension names the format:\n"
+           "                            " +
+           writableExtensions() +
+           "\n"
+           "  --program N|NAME          start from factory program 1 to 6, by number or name\n"
+           "                            (\"voz/instrumental\", \"bombeo\"); see hollowtap programs\n"
+           "  --set SYMBOL=VALUE        then set one parameter; repeat as needed; see hollowtap params\n"
+           "  --source track|sidechain  what the detector listens to (--set source=1 or 0)\n"
+           "  --plot PICTURE.png        draw the levels and the gain reduction over time\n"
+           "  --json                    print the summary as one JSON object\n"
+           "  --force                   replace an existing OUT or picture (regular files only)\n"
+           "  --accept-damaged          render what decodes from a damaged input instead of failing\n"
+           "  --plugin PATH             the Tavelin-Hollowtap.vst3 bundle to render with\n"
+           "  -h, --help                this help\n"
+           "  --                        end of options: the next argument is TRACK, even if it\n"
+           "                            starts with \"-\"\n"
+           "\n"
+           "Exit status: 0 rendered, 1 failed (nothing written), 2 malformed command line,\n"
+           "128+N stopped by signal N (130 for Ctrl-C). Guide: docs/hollowtap.md\n";
+}
+
+const char* const kDemoHelp =
+    "Usage: hollowtap demo [DIR] [--plugin PATH]\n"
+    "\n"
+    "Synthesises a 12-second scene (a bass line and a pad, a kick entering after two bars), ducks it\n"
+    "with program \"01 - Kick / 808\" and writes lead-kick.wav, track-dry.wav, track-ducked.wav,\n"
+    "mix-dry.wav, mix-ducked.wav and ducking.png into DIR (default hollowtap-demo), replacing them\n"
+    "if they are there.\n";
+
+const char* const kParamsHelp =
+    "Usage: hollowtap params\n"
+    "\n"
+    "Lists the symbols that --set takes, the plug-in's own caption and its meaning, unit, range and\n"
+    "default, and the plug-in's read-only meters.\n";
+
+const char* const kProgramsHelp =
+    "Usage: hollowtap programs\n"
+    "\n"
+    "Lists the six factory programs with their main values; choose one with --program.\n";
 
 struct Cursor {
     const std::vector<std::string>& args;
     size_t next = 1;
+    bool optionsEnded = false; // after "--"
 
     bool done() const { return next >= args.size(); }
 
@@ -36,16 +112,51 @@ struct Cursor {
     }
 };
 
+bool isOption(const Cursor& cursor, const std::string& arg)
+{
+    return !cursor.optionsEnded && arg.size() >= 2 && arg[0] == '-';
+}
+
+bool endsWithPng(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string extension = path.substr(path.size() - 4);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".png";
+}
+
+void checkRenderNames(const Options& options)
+{
+    if (options.trackPath == "-" || options.sidechainPath == "-")
+        throw usageError(
+            "hollowtap reads files, not standard input; give a file name (./- for a file named \"-\")");
+    if (options.outputPath == "-" || options.plotPath == "-")
+        throw usageError(
+            "hollowtap writes files, not standard output; give a file name (./- for a file named \"-\")");
+    if (!isWritableAudioName(options.outputPath))
+        throw usageError("cannot write \"" + options.outputPath + "\": hollowtap writes " +
+                         writableExtensions());
+    if (options.plotPath && !endsWithPng(*options.plotPath))
+        throw usageError("--plot draws a PNG picture: give a name ending in .png, not \"" +
+                         *options.plotPath + "\"");
+}
+
 void parseRender(Cursor& cursor, Options& options)
 {
     bool haveTrack = false;
     while (!cursor.done()) {
         const std::string arg = cursor.args[cursor.next++];
-        if (arg.size() < 2 || arg[0] != '-') {
+        if (!isOption(cursor, arg)) {
             if (haveTrack)
                 throw usageError("unexpected argument \"" + arg + "\"; render takes one TRACK");
             options.trackPath = arg;
             haveTrack = true;
+            continue;
+        }
+        if (arg == "--") {
+            cursor.optionsEnded = true;
             continue;
         }
         const auto equals = arg.find('=');
@@ -78,6 +189,8 @@ void parseRender(Cursor& cursor, Options& options)
             options.json = true;
         else if (name == "--force" && !hasInline)
             options.force = true;
+        else if (name == "--accept-damaged" && !hasInline)
+            options.acceptDamaged = true;
         else
             throw usageError("unknown option \"" + arg + "\" for render");
     }
@@ -87,6 +200,7 @@ void parseRender(Cursor& cursor, Options& options)
         throw usageError("render needs an output file: -o OUT");
     if (options.source == DetectorSource::Sidechain && !options.sidechainPath)
         throw usageError("--source sidechain needs --sidechain LEAD");
+    checkRenderNames(options);
 }
 
 void parseDemo(Cursor& cursor, Options& options)
@@ -94,11 +208,13 @@ void parseDemo(Cursor& cursor, Options& options)
     bool haveFolder = false;
     while (!cursor.done()) {
         const std::string arg = cursor.args[cursor.next++];
-        if (arg == "--plugin" || arg.rfind("--plugin=", 0) == 0) {
+        if (isOption(cursor, arg) && arg == "--") {
+            cursor.optionsEnded = true;
+        } else if (isOption(cursor, arg) && (arg == "--plugin" || arg.rfind("--plugin=", 0) == 0)) {
             const bool hasInline = arg.size() > 8;
             options.pluginPath =
                 cursor.valueOf("--plugin", hasInline ? arg.substr(9) : std::string(), hasInline);
-        } else if (arg.size() >= 2 && arg[0] == '-') {
+        } else if (isOption(cursor, arg)) {
             throw usageError("unknown option \"" + arg + "\" for demo");
         } else if (haveFolder) {
             throw usageError("unexpected argument \"" + arg + "\"; demo takes one DIR");
@@ -115,34 +231,75 @@ void expectNoMore(const Cursor& cursor, const std::string& command)
         throw usageError(command + " takes no arguments, got \"" + cursor.args[cursor.next] + "\"");
 }
 
+Options helpOn(std::optional<Command> topic)
+{
+    Options options;
+    options.command = Command::Help;
+    options.helpTopic = topic;
+    options.helpAsked = true;
+    return options;
+}
+
 } // namespace
+
+std::string helpText(std::optional<Command> topic)
+{
+    if (!topic)
+        return kOverview;
+    switch (*topic) {
+    case Command::Render:
+        return renderHelp();
+    case Command::Demo:
+        return kDemoHelp;
+    case Command::Params:
+        return kParamsHelp;
+    case Command::Programs:
+        return kProgramsHelp;
+    default:
+        return kOverview;
+    }
+}
+
+std::string commandName(const std::vector<std::string>& args)
+{
+    return !args.empty() && commandNamed(args[0]) ? args[0] : std::string();
+}
 
 Options parseOptions(const std::vector<std::string>& args)
 {
-    Options options;
     if (args.empty())
-        return options;
-    Cursor cursor{args};
-    const std::string& command = args[0];
-    if (command == "render") {
-        options.command = Command::Render;
-        parseRender(cursor, options);
-    } else if (command == "demo") {
-        options.command = Command::Demo;
-        parseDemo(cursor, options);
-    } else if (command == "params") {
-        options.command = Command::Params;
-        expectNoMore(cursor, command);
-    } else if (command == "programs") {
-        options.command = Command::Programs;
-        expectNoMore(cursor, command);
-    } else if (command == "help" || command == "--help" || command == "-h") {
-        options.command = Command::Help;
-    } else if (command == "--version") {
-        options.command = Command::Version;
-    } else {
-        throw usageError("unknown command \"" + command + "\"; use render, demo, params or programs");
+        return Options{};
+    const std::string& first = args[0];
+    if (isHelpOption(first) || first == "help") {
+        if (args.size() == 1)
+            return helpOn(std::nullopt);
+        const auto topic = commandNamed(args[1]);
+        if (!topic || args.size() > 2)
+            throw usageError("help takes one of render, demo, params or programs, not \"" + args[1] + "\"");
+        return helpOn(topic);
     }
+    if (first == "--version") {
+        Options options;
+        options.command = Command::Version;
+        return options;
+    }
+    const auto command = commandNamed(first);
+    if (!command)
+        throw usageError("unknown command \"" + first + "\"; use render, demo, params or programs");
+    // Help anywhere before "--" wins over everything else on the line.
+    for (size_t i = 1; i < args.size() && args[i] != "--"; ++i)
+        if (isHelpOption(args[i]))
+            return helpOn(command);
+
+    Options options;
+    options.command = *command;
+    Cursor cursor{args};
+    if (*command == Command::Render)
+        parseRender(cursor, options);
+    else if (*command == Command::Demo)
+        parseDemo(cursor, options);
+    else
+        expectNoMore(cursor, first);
     return options;
 }
 

@@ -1,5 +1,5 @@
-// The command line, parsed into what each command needs. Nothing is checked
-// against files or the plug-in's tables here: only the shape of the line.
+// The command line, parsed into what each command needs. Only the shape of the
+// line is checked here, and the names of the outputs: nothing that needs a file.
 #pragma once
 
 #include <optional>
@@ -14,6 +14,10 @@ enum class DetectorSource { Unspecified, Sidechain, Track };
 
 struct Options {
     Command command = Command::Help;
+    // Help: the command asked about, none for the overview; whether help was
+    // asked for at all (a bare `hollowtap` is a malformed line).
+    std::optional<Command> helpTopic;
+    bool helpAsked = false;
     std::string pluginPath; // --plugin, empty when not given
 
     // render
@@ -26,6 +30,7 @@ struct Options {
     std::optional<std::string> plotPath;
     bool json = false;
     bool force = false;
+    bool acceptDamaged = false;
 
     // demo
     std::string demoFolder = "hollowtap-demo";
@@ -34,6 +39,10 @@ struct Options {
 // args excludes the program name. Throws CliError (usage) for a malformed line.
 Options parseOptions(const std::vector<std::string>& args);
 
-extern const char* const kUsage;
+// The help text for one command, or the overview of all of them.
+std::string helpText(std::optional<Command> topic);
+
+// The command a line is about, for pointing at its help: "render", or empty.
+std::string commandName(const std::vector<std::string>& args);
 
 } // namespace hollowtap

@@ -1,17 +1,28 @@
 #include "OutputFile.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "CliError.hpp"
+#include "SignalCleanup.hpp"
 
 namespace hollowtap {
 
 namespace {
+
+constexpr const char* kPartialSuffix = ".partial-XXXXXX";
+
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
 
 std::string folderOf(const std::string& path)
 {
@@ -27,73 +38,223 @@ std::string baseNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
+size_t longestName(const std::string& folder)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : 255;
 }
 
-mode_t currentUmask()
+// What a name resolves to: the file it reaches, or for a name that does not
+// exist yet (or a link that leads nowhere) its folder and its last component.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    std::string name; // empty when the file exists
+
+    bool operator==(const FileIdentity& other) const
+    {
+        return device == other.device && inode == other.inode && name == other.name;
+    }
+};
+
+std::optional<FileIdentity> identityOf(const std::string& path)
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0)
+        return FileIdentity{status.st_dev, status.st_ino, {}};
+    if (::stat(folderOf(path).c_str(), &status) == 0)
+        return FileIdentity{status.st_dev, status.st_ino, baseNameOf(path)};
+    return std::nullopt;
+}
+
+std::optional<FileIdentity> standardOutputIdentity()
+{
+    struct stat status {};
+    if (::fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino, {}};
+}
+
+const char* kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISFIFO(mode))
+        return "a FIFO (named pipe)";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+std::string shown(const NamedFile& file)
+{
+    return file.role + " " + quoted(file.path);
+}
+
+// Checks one output on its own and returns what it resolves to.
+FileIdentity checkOutput(const NamedFile& output, bool force)
+{
+    const std::string& path = output.path;
+    const std::string base = baseNameOf(path);
+    if (base.empty() || base == "." || base == "..")
+        throw CliError(shown(output) + " names a folder; give a file name");
+    const std::string folder = folderOf(path);
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        throw CliError("output folder " + quoted(folder) + " does not exist");
+    if (base.size() > longestName(folder))
+        throw CliError(shown(output) + ": the name is longer than the " +
+                       std::to_string(longestName(folder)) + " bytes a file name may have");
+
+    if (::lstat(path.c_str(), &status) == 0) {
+        // A link that leads somewhere counts as what it leads to; the link itself is what gets replaced.
+        if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+            throw CliError(shown(output) + " is " + kindOf(status.st_mode) +
+                           "; hollowtap replaces regular files only");
+        if (!force)
+            throw CliError(shown(output) + " already exists; pass --force to replace it");
+    }
+    return *identityOf(path);
+}
+
+bool moveWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    // File systems without RENAME_NOREPLACE: a hard link fails just as surely when the name is taken.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS)
+        return false;
+    // Neither: the last look is as close to the move as it can be.
+    struct stat status {};
+    if (::lstat(to.c_str(), &status) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 } // namespace
 
-void checkOutputPath(const std::string& finalPath, const std::vector<std::string>& inputs, bool force)
+void checkOutputs(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs, bool force)
 {
-    const std::string shown = "\"" + finalPath + "\"";
-    if (finalPath.empty() || finalPath.back() == '/')
-        throw CliError("output " + shown + " names a folder; give a file name");
-
-    struct stat output {};
-    if (::stat(finalPath.c_str(), &output) == 0) {
-        for (const std::string& input : inputs) {
-            struct stat other {};
-            if (::stat(input.c_str(), &other) == 0 && sameFile(output, other))
-                throw CliError("output " + shown + " is the input \"" + input +
-                               "\"; choose another output file");
-        }
-        if (S_ISDIR(output.st_mode))
-            throw CliError("output " + shown + " is a folder; give a file name");
-        if (!force)
-            throw CliError("output " + shown + " already exists; pass --force to replace it");
+    std::vector<std::pair<const NamedFile*, FileIdentity>> seen;
+    for (const NamedFile& input : inputs)
+        if (struct stat status{}; ::stat(input.path.c_str(), &status) == 0)
+            seen.push_back({&input, FileIdentity{status.st_dev, status.st_ino, {}}});
+    for (const NamedFile& output : outputs) {
+        const FileIdentity identity = checkOutput(output, force);
+        for (const auto& [other, otherIdentity] : seen)
+            if (identity == otherIdentity)
+                throw CliError(shown(output) + " is the same file as " + shown(*other) +
+                               "; choose another name");
+        seen.push_back({&output, identity});
     }
-
-    const std::string folder = folderOf(finalPath);
-    struct stat folderStatus {};
-    if (::stat(folder.c_str(), &folderStatus) != 0 || !S_ISDIR(folderStatus.st_mode))
-        throw CliError("output folder \"" + folder + "\" does not exist");
+    if (const auto standardOutput = standardOutputIdentity())
+        for (const auto& [other, otherIdentity] : seen)
+            if (*standardOutput == otherIdentity)
+                throw CliError("standard output goes to " + shown(*other) + "; send it to another file");
 }
 
-OutputFile::OutputFile(const std::string& finalPath, const std::vector<std::string>& inputs, bool force)
-    : fFinalPath(finalPath)
+OutputFile::OutputFile(std::string finalPath, bool force) : fFinalPath(std::move(finalPath)), fForce(force)
 {
-    checkOutputPath(finalPath, inputs, force);
-
-    // Beside the final file, so the rename stays on one file system.
-    std::string pattern = folderOf(finalPath) + "/." + baseNameOf(finalPath) + ".partial-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        throw CliError("cannot create a file beside \"" + finalPath + "\": " + std::strerror(errno));
-    // mkstemp makes the file private; give it the permissions a new file would get.
-    ::fchmod(fd, 0666 & ~currentUmask());
-    ::close(fd);
-    fTemporaryPath = pattern;
+    // Beside the final file, so the move stays on one file system; short enough to be a valid name.
+    const std::string folder = folderOf(fFinalPath);
+    const size_t room = longestName(folder) - std::strlen(kPartialSuffix) - 1;
+    std::string pattern = folder + "/." + baseNameOf(fFinalPath).substr(0, room) + kPartialSuffix;
+    {
+        const HeldSignals held;
+        fDescriptor = ::mkstemp(pattern.data());
+        if (fDescriptor < 0)
+            throw CliError("cannot create a file beside " + quoted(fFinalPath) + ": " + std::strerror(errno));
+        fTemporaryPath = pattern;
+        fSlot = trackPartialFile(fTemporaryPath);
+    }
+    // mkstemp makes the file private; give it the permissions a new file gets.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fDescriptor, 0666 & ~mask);
 }
 
 OutputFile::~OutputFile()
 {
-    if (!fCommitted && !fTemporaryPath.empty())
+    if (fDescriptor >= 0)
+        ::close(fDescriptor);
+    if (!fCommitted) {
+        const HeldSignals held;
         ::unlink(fTemporaryPath.c_str());
+        untrackPartialFile(fSlot);
+    }
 }
 
-void OutputFile::commit()
+void commitOutputs(const std::vector<OutputFile*>& files)
 {
-    if (::rename(fTemporaryPath.c_str(), fFinalPath.c_str()) != 0)
-        throw CliError("cannot move the finished file to \"" + fFinalPath + "\": " + std::strerror(errno));
-    fCommitted = true;
+    const HeldSignals held;
+    std::vector<OutputFile*> done;
+    const auto fail = [&](const std::string& message) {
+        std::string undone;
+        for (OutputFile* file : done) {
+            if (file->fForce) {
+                recordWrittenFile(file->fFinalPath);
+            } else if (::unlink(file->fFinalPath.c_str()) == 0) {
+                undone += (undone.empty() ? "; removed again: " : ", ") + quoted(file->fFinalPath);
+            }
+        }
+        throw CliError(message + undone);
+    };
+    for (OutputFile* file : files) {
+        const int descriptor = file->fDescriptor;
+        file->fDescriptor = -1;
+        // Network file systems may report a failed write only here.
+        if (::close(descriptor) != 0)
+            fail("cannot complete " + quoted(file->fFinalPath) + ": " + std::strerror(errno));
+        struct stat status {};
+        if (file->fForce && ::stat(file->fFinalPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+            fail("output " + quoted(file->fFinalPath) + " became " + kindOf(status.st_mode) +
+                 " while rendering; hollowtap replaces regular files only");
+        const bool moved = file->fForce
+                               ? ::rename(file->fTemporaryPath.c_str(), file->fFinalPath.c_str()) == 0
+                               : moveWithoutReplacing(file->fTemporaryPath, file->fFinalPath);
+        if (!moved && errno == EEXIST)
+            fail("output " + quoted(file->fFinalPath) +
+                 " appeared while rendering (another program made it); it is left as it is. Pass --force "
+                 "to replace it");
+        if (!moved)
+            fail("cannot move the finished file to " + quoted(file->fFinalPath) + ": " +
+                 std::strerror(errno));
+        untrackPartialFile(file->fSlot);
+        file->fCommitted = true;
+        done.push_back(file);
+    }
+    for (OutputFile* file : files)
+        recordWrittenFile(file->fFinalPath);
+}
+
+bool writeFully(int descriptor, const void* data, size_t size) noexcept
+{
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t wrote = ::write(descriptor, bytes, size);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            if (wrote == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        bytes += wrote;
+        size -= static_cast<size_t>(wrote);
+    }
+    return true;
 }
 
 } // namespace hollowtap

@@ -1,35 +1,56 @@
-// An output file that appears whole or not at all: written under a temporary
-// name beside its final path and renamed over it only once complete.
+// Output files that appear whole or not at all: written under a hidden
+// temporary name beside their final name and moved there only once every
+// output of the run is complete.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace hollowtap {
 
+// A file the run reads or writes, with what the command line calls it.
+struct NamedFile {
+    std::string path;
+    std::string role; // e.g. "-o", "--plot", "the track file"
+};
+
+// Checks before any work: every output names a regular file or a new one in an
+// existing folder, none exists unless force, and no two of the outputs, the
+// inputs and standard output (when it is a regular file) are the same file,
+// however they are spelt. Throws CliError naming the first problem.
+void checkOutputs(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs, bool force);
+
 class OutputFile {
 public:
-    // Creates the temporary file. Throws CliError when OUT names one of the
-    // inputs, a folder, a missing folder's entry, or an existing file without force.
-    OutputFile(const std::string& finalPath, const std::vector<std::string>& inputs, bool force);
-    // Removes the temporary file unless commit() ran.
+    // Creates the hidden temporary file; the signal handler removes it until commit.
+    OutputFile(std::string finalPath, bool force);
+    // Removes the temporary file unless it was committed.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    const std::string& temporaryPath() const noexcept { return fTemporaryPath; }
+    // Open for writing and seeking until commit.
+    int descriptor() const noexcept { return fDescriptor; }
     const std::string& finalPath() const noexcept { return fFinalPath; }
 
-    // Renames the temporary file to the final path. Throws CliError on failure.
-    void commit();
-
 private:
+    friend void commitOutputs(const std::vector<OutputFile*>& files);
+
     std::string fFinalPath;
     std::string fTemporaryPath;
+    bool fForce;
+    int fDescriptor = -1;
+    int fSlot = -1; // in the signal handler's list
     bool fCommitted = false;
 };
 
-// The same checks without creating anything, for several outputs before any work.
-void checkOutputPath(const std::string& finalPath, const std::vector<std::string>& inputs, bool force);
+// Moves every file to its final name. Without force a file that appeared there
+// meanwhile is left alone and the run fails; files this call already created
+// are then removed again. Throws CliError; records what was written.
+void commitOutputs(const std::vector<OutputFile*>& files);
+
+// Writes all of `size` bytes; on failure returns false with errno set.
+bool writeFully(int descriptor, const void* data, size_t size) noexcept;
 
 } // namespace hollowtap

@@ -58,14 +58,20 @@ public:
         fPlugin->process(inputs, outputs, static_cast<Steinberg::int32>(frames));
     }
 
-    float reductionMeter() const override
-    {
-        const Steinberg::Vst::ParamID id = kParameterIdOffset + tavelin::kReduction;
-        const double normalised = fPlugin->lastOutputValue(id);
-        return normalised < 0.0 ? 0.0f : static_cast<float>(fPlugin->plainFromNormalized(id, normalised));
-    }
+    float reductionMeter() const override { return meter(tavelin::kReduction); }
+
+    float detectorPeakMeter() const override { return meter(tavelin::kKeyPeak); }
 
 private:
+    // A meter's last reading as a plain value; its minimum before the first.
+    float meter(uint32_t index) const
+    {
+        const Steinberg::Vst::ParamID id = kParameterIdOffset + index;
+        const double normalised = fPlugin->lastOutputValue(id);
+        return normalised < 0.0 ? tavelin::kParameterTable[index].min
+                                : static_cast<float>(fPlugin->plainFromNormalized(id, normalised));
+    }
+
     std::string fBundlePath;
     std::unique_ptr<host::PluginInstance> fPlugin;
 };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "SignalCleanup.hpp"
+
 namespace hollowtap {
 
 namespace {
@@ -42,6 +44,7 @@ void Progress::update(double fraction)
                  static_cast<int>(fraction * 100.0), elapsed);
     std::fflush(stderr);
     fDrawn = true;
+    setProgressLineShown(true);
 }
 
 void Progress::finish()
@@ -50,6 +53,7 @@ void Progress::finish()
         std::fputs("\r\033[K", stderr);
         std::fflush(stderr);
         fDrawn = false;
+        setProgressLineShown(false);
     }
 }
 

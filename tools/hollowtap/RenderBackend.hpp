@@ -26,6 +26,9 @@ public:
     virtual void process(float* const* inputs, float* const* outputs, uint32_t frames) = 0;
     // The plug-in's reduction meter after the last block, dB of cut.
     virtual float reductionMeter() const = 0;
+    // The plug-in's detector meter after the last block: the detector input's
+    // peak after key_gain and before the band filter, dB (floor -90).
+    virtual float detectorPeakMeter() const = 0;
 };
 
 // The plug-in bundle at `bundlePath`. Throws CliError if it cannot be loaded.

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <exception>
 #include <thread>
+#include <vector>
 
-#include "CliError.hpp"
 #include "HandOff.hpp"
-#include "Interrupt.hpp"
+#include "SignalCleanup.hpp"
 
 namespace hollowtap {
 
@@ -16,7 +16,6 @@ namespace {
 
 constexpr size_t kChunkFrames = 32 * kBlockFrames;
 constexpr size_t kChunkCount = 6;
-constexpr float kDuckedDb = 1.0f;
 
 // One stretch of the render: track and lead in, output out, planar.
 struct Chunk {
@@ -28,16 +27,6 @@ struct Chunk {
     float* output(int ch) { return samples.data() + (4 + ch) * kChunkFrames; }
 };
 
-float peakOf(const float* samples, size_t count, float peak)
-{
-    for (size_t i = 0; i < count; ++i) {
-        const float magnitude = std::fabs(samples[i]);
-        // NaN compares false and is skipped.
-        peak = magnitude > peak ? magnitude : peak;
-    }
-    return peak;
-}
-
 size_t samplesBeyondFullScale(const float* samples, size_t count)
 {
     size_t beyond = 0;
@@ -46,35 +35,23 @@ size_t samplesBeyondFullScale(const float* samples, size_t count)
     return beyond;
 }
 
-// Adds one block to the slices it overlaps.
-void traceBlock(LevelTrace& trace, int64_t totalFrames, int64_t start, const float* const* track,
-                const float* const* lead, const float* const* output, size_t frames, float reductionDb)
-{
-    const size_t slices = trace.slices();
-    size_t done = 0;
-    while (done < frames) {
-        const int64_t frame = start + static_cast<int64_t>(done);
-        const size_t slice = std::min(slices - 1, static_cast<size_t>(frame * static_cast<int64_t>(slices) /
-                                                                      std::max<int64_t>(totalFrames, 1)));
-        const int64_t sliceEnd =
-            (static_cast<int64_t>(slice) + 1) * totalFrames / static_cast<int64_t>(slices);
-        const size_t count =
-            std::min(frames - done, static_cast<size_t>(std::max<int64_t>(sliceEnd - frame, 1)));
-        for (int ch = 0; ch < 2; ++ch) {
-            trace.trackPeak[slice] = peakOf(track[ch] + done, count, trace.trackPeak[slice]);
-            trace.leadPeak[slice] = peakOf(lead[ch] + done, count, trace.leadPeak[slice]);
-            trace.outputPeak[slice] = peakOf(output[ch] + done, count, trace.outputPeak[slice]);
-        }
-        trace.reductionDb[slice] = std::max(trace.reductionDb[slice], reductionDb);
-        trace.reductionSum[slice] += static_cast<double>(reductionDb) * static_cast<double>(count);
-        trace.frames[slice] += static_cast<int64_t>(count);
-        done += count;
-    }
-}
+// The running peak and non-finite count of one input, kept by the thread that reads it.
+struct InputLevels {
+    float peak = 0.0f;
+    int64_t nonFinite = 0;
 
-// The plug-in's part of a chunk, in blocks of kBlockFrames, reading the meter after each.
-void processChunk(Chunk& chunk, RenderBackend& backend, RenderStats& stats, LevelTrace* trace,
-                  int64_t totalFrames)
+    void add(Chunk& chunk, float* (Chunk::*channel)(int))
+    {
+        for (int ch = 0; ch < 2; ++ch) {
+            const float* samples = (chunk.*channel)(ch);
+            peak = finitePeak(samples, chunk.frames, peak);
+            nonFinite += static_cast<int64_t>(nonFiniteSamples(samples, chunk.frames));
+        }
+    }
+};
+
+// The plug-in's part of a chunk, in blocks of kBlockFrames, reading the meters after each.
+void processChunk(Chunk& chunk, RenderBackend& backend, RenderStats& stats, LevelTrace* trace)
 {
     for (size_t offset = 0; offset < chunk.frames; offset += kBlockFrames) {
         const auto frames = static_cast<uint32_t>(std::min<size_t>(kBlockFrames, chunk.frames - offset));
@@ -86,9 +63,9 @@ void processChunk(Chunk& chunk, RenderBackend& backend, RenderStats& stats, Leve
         const float reduction = backend.reductionMeter();
         stats.largestReductionDb = std::max(stats.largestReductionDb, reduction);
         stats.duckedFrames += reduction > kDuckedDb ? frames : 0;
+        stats.detectorPeakDb = std::max(stats.detectorPeakDb, backend.detectorPeakMeter());
         if (trace != nullptr)
-            traceBlock(*trace, totalFrames, stats.frames + static_cast<int64_t>(offset), inputs, inputs + 2,
-                       outputs, frames, reduction);
+            trace->add(inputs, inputs + 2, outputs, frames, reduction);
     }
 }
 
@@ -99,7 +76,7 @@ RenderStats renderStreams(RenderStreams streams, RenderBackend& backend, LevelTr
 {
     RenderStats stats;
     stats.sampleRate = streams.track.format().sampleRate;
-    const int64_t totalFrames = streams.track.frames();
+    const int64_t promisedFrames = streams.track.promisedFrames();
     backend.start(stats.sampleRate, kBlockFrames);
 
     // Chunks travel: track reader -> lead reader -> plug-in (this thread) -> writer -> track reader.
@@ -110,7 +87,8 @@ RenderStats renderStreams(RenderStreams streams, RenderBackend& backend, LevelTr
     std::atomic<bool> stopping{false};
 
     // Each side thread keeps its own numbers and failure; all are read after the joins.
-    float trackPeak = 0.0f, leadPeak = 0.0f, outputPeak = 0.0f;
+    InputLevels track, lead;
+    float outputPeak = 0.0f;
     int64_t clipped = 0;
     std::exception_ptr failures[3];
 
@@ -130,28 +108,31 @@ RenderStats renderStreams(RenderStreams streams, RenderBackend& backend, LevelTr
             to.close();
         });
     };
-    std::thread trackReader = stage(empty, withTrack, failures[0], [&](Chunk& chunk) {
-        chunk.frames = streams.track.read(chunk.track(0), chunk.track(1), kChunkFrames);
-        for (int ch = 0; ch < 2; ++ch)
-            trackPeak = peakOf(chunk.track(ch), chunk.frames, trackPeak);
-        return chunk.frames > 0;
-    });
-    std::thread leadReader = stage(withTrack, filled, failures[1], [&](Chunk& chunk) {
-        if (streams.lead != nullptr)
-            streams.lead->read(chunk.lead(0), chunk.lead(1), chunk.frames);
-        for (int ch = 0; ch < 2; ++ch)
-            leadPeak = peakOf(chunk.lead(ch), chunk.frames, leadPeak);
-        return true;
-    });
-    std::thread writer = stage(processed, empty, failures[2], [&](Chunk& chunk) {
-        for (int ch = 0; ch < 2; ++ch)
-            outputPeak = peakOf(chunk.output(ch), chunk.frames, outputPeak);
-        // A mono file is written from the left channel: count only what lands in the file.
-        for (int ch = 0; ch < streams.output.channels(); ++ch)
-            clipped += static_cast<int64_t>(samplesBeyondFullScale(chunk.output(ch), chunk.frames));
-        streams.output.write(chunk.output(0), chunk.output(1), chunk.frames);
-        return true;
-    });
+    std::thread trackReader, leadReader, writer;
+    {
+        // The side threads start with the terminating signals held, so only this one handles them.
+        const HeldSignals held;
+        trackReader = stage(empty, withTrack, failures[0], [&](Chunk& chunk) {
+            chunk.frames = streams.track.read(chunk.track(0), chunk.track(1), kChunkFrames);
+            track.add(chunk, &Chunk::track);
+            return chunk.frames > 0;
+        });
+        leadReader = stage(withTrack, filled, failures[1], [&](Chunk& chunk) {
+            if (streams.lead != nullptr)
+                streams.lead->read(chunk.lead(0), chunk.lead(1), chunk.frames);
+            lead.add(chunk, &Chunk::lead);
+            return true;
+        });
+        writer = stage(processed, empty, failures[2], [&](Chunk& chunk) {
+            for (int ch = 0; ch < 2; ++ch)
+                outputPeak = finitePeak(chunk.output(ch), chunk.frames, outputPeak);
+            // A mono file is written from the left channel: count only what lands in the file.
+            for (int ch = 0; ch < streams.output.channels(); ++ch)
+                clipped += static_cast<int64_t>(samplesBeyondFullScale(chunk.output(ch), chunk.frames));
+            streams.output.write(chunk.output(0), chunk.output(1), chunk.frames);
+            return true;
+        });
+    }
     const auto joinAll = [&] {
         for (HandOff<Chunk>* handOff : {&empty, &withTrack, &filled, &processed})
             handOff->close();
@@ -161,16 +142,14 @@ RenderStats renderStreams(RenderStreams streams, RenderBackend& backend, LevelTr
 
     try {
         while (Chunk* chunk = filled.pop()) {
-            if (interruptRequested())
-                throw CliError("interrupted; no output written", kExitInterrupted);
             if (stopping)
                 break;
-            processChunk(*chunk, backend, stats, trace, totalFrames);
+            processChunk(*chunk, backend, stats, trace);
             stats.frames += static_cast<int64_t>(chunk->frames);
             processed.push(chunk);
             if (progress)
-                progress(totalFrames > 0
-                             ? static_cast<double>(stats.frames) / static_cast<double>(totalFrames)
+                progress(promisedFrames > 0
+                             ? static_cast<double>(stats.frames) / static_cast<double>(promisedFrames)
                              : 1.0);
         }
     } catch (...) {
@@ -190,8 +169,10 @@ RenderStats renderStreams(RenderStreams streams, RenderBackend& backend, LevelTr
         if (failure)
             std::rethrow_exception(failure);
 
-    stats.trackPeak = trackPeak;
-    stats.leadPeak = leadPeak;
+    stats.trackPeak = track.peak;
+    stats.trackNonFinite = track.nonFinite;
+    stats.leadPeak = lead.peak;
+    stats.leadNonFinite = lead.nonFinite;
     stats.outputPeak = outputPeak;
     stats.clippedSamples = clipped;
     return stats;

@@ -9,6 +9,7 @@
 namespace hollowtap {
 
 using namespace tavelin;
+using nlohmann::json;
 
 namespace {
 
@@ -19,28 +20,36 @@ std::string format(const char* pattern, double value)
     return text;
 }
 
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
 std::string dbfsText(float peak)
 {
     return peak > 0.0f ? format("%.1f dBFS", peakDbfs(peak)) : "silent";
 }
 
-nlohmann::json dbfsJson(float peak)
+json dbfsJson(float peak)
 {
-    return peak > 0.0f ? nlohmann::json(std::round(peakDbfs(peak) * 100.0) / 100.0) : nlohmann::json(nullptr);
+    return peak > 0.0f ? json(std::round(peakDbfs(peak) * 100.0) / 100.0) : json(nullptr);
 }
 
 // A single-precision value as its shortest decimal, not the double nearest to it (1.6,
 // not 1.600000023841858).
 double shortest(float value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(value));
-    return std::strtod(text, nullptr);
+    return std::strtod(valueText(value).c_str(), nullptr);
 }
 
 double seconds(const RenderStats& stats)
 {
     return static_cast<double>(stats.frames) / stats.sampleRate;
+}
+
+double rounded(double value, double step)
+{
+    return std::round(value / step) * step;
 }
 
 std::string line(const std::string& label, const std::string& value)
@@ -50,7 +59,40 @@ std::string line(const std::string& label, const std::string& value)
     return text + value + "\n";
 }
 
+std::string sidechainText(const RenderReport& report)
+{
+    std::string text = quoted(*report.sidechainPath) + format(", %.2f s", report.leadSeconds);
+    if (report.leadSampleRate)
+        text += ", resampled from " + std::to_string(*report.leadSampleRate) + " Hz";
+    if (report.leadPaddedSeconds > 0.0)
+        text += format(", padded with %.2f s of silence", report.leadPaddedSeconds);
+    if (report.leadCutSeconds > 0.0)
+        text += format(", its last %.2f s unused", report.leadCutSeconds);
+    return text;
+}
+
+json textList(const std::vector<std::string>& texts)
+{
+    json list = json::array();
+    for (const std::string& text : texts)
+        list.push_back(text);
+    return list;
+}
+
 } // namespace
+
+bool detectorHearsTrack(const RenderReport& report) noexcept
+{
+    return report.controls[kSource] >= 0.5f;
+}
+
+std::string detectorText(const RenderReport& report)
+{
+    if (detectorHearsTrack(report))
+        return report.sidechainPath ? "the track itself (source=1): the sidechain is not heard"
+                                    : "the track itself";
+    return report.sidechainPath ? "the sidechain" : "the sidechain, which is silent: no --sidechain given";
+}
 
 double duckedPercent(const RenderStats& stats) noexcept
 {
@@ -65,22 +107,22 @@ double peakDbfs(float peak) noexcept
                        : -std::numeric_limits<double>::infinity();
 }
 
+std::string validUtf8(const std::string& text)
+{
+    // The JSON library already knows how to mend such text; a round trip through it does the job.
+    return json::parse(json(text).dump(-1, ' ', false, json::error_handler_t::replace)).get<std::string>();
+}
+
 std::string summaryText(const RenderReport& report)
 {
     const RenderStats& stats = report.stats;
-    std::string text = "Rendered \"" + report.trackPath + "\" (" + format("%.2f s, ", seconds(stats)) +
+    std::string text = "Rendered " + quoted(report.trackPath) + " (" + format("%.2f s, ", seconds(stats)) +
                        std::to_string(stats.sampleRate) + " Hz, " +
-                       (report.channels == 1 ? "mono" : "stereo") + ")";
-    text += report.program ? std::string(" with program \"") + kFactoryPrograms[*report.program].name + "\"\n"
-                           : std::string(" with the default settings\n");
+                       (report.channels == 1 ? "mono" : "stereo") + ")\n";
+    text += line("settings", settingsText(report.program, report.controls));
+    text += line("detector", detectorText(report));
     if (report.sidechainPath)
-        text +=
-            line("detector", "sidechain \"" + *report.sidechainPath + "\"" +
-                                 (report.leadSampleRate
-                                      ? " (resampled from " + std::to_string(*report.leadSampleRate) + " Hz)"
-                                      : std::string()));
-    else
-        text += line("detector", "the track itself");
+        text += line("sidechain", sidechainText(report));
     text += line("largest reduction", format("%.1f dB", stats.largestReductionDb));
     text += line("ducked by over 1 dB", format("%.1f %% of the time", duckedPercent(stats)));
     text += line("track peak", dbfsText(stats.trackPeak));
@@ -89,41 +131,56 @@ std::string summaryText(const RenderReport& report)
     text += line("output peak", dbfsText(stats.outputPeak));
     if (report.integerOutput)
         text += line("clipped samples", std::to_string(stats.clippedSamples));
-    text += line("written", "\"" + report.outputPath + "\"");
+    text += line("written", quoted(report.outputPath) + " (" + report.outputFormat + ")");
     if (report.plotPath)
-        text += line("picture", "\"" + *report.plotPath + "\"");
+        text += line("picture", quoted(*report.plotPath));
+    for (const std::string& warning : report.warnings)
+        text += line("warning", warning);
+    for (const std::string& note : report.notes)
+        text += line("note", note);
+    for (const std::string& hint : report.hints)
+        text += line("hint", hint);
     return text;
 }
 
 std::string summaryJson(const RenderReport& report)
 {
-    using nlohmann::json;
     const RenderStats& stats = report.stats;
     json settings = json::object();
     for (uint32_t i = 0; i < kInputParameterCount; ++i)
         settings[kParameterTable[i].symbol] = shortest(report.controls[i]);
+    const bool lead = report.sidechainPath.has_value();
 
     json summary = {
         {"track", report.trackPath},
-        {"sidechain", report.sidechainPath ? json(*report.sidechainPath) : json(nullptr)},
+        {"sidechain", lead ? json(*report.sidechainPath) : json(nullptr)},
         {"output", report.outputPath},
+        {"output_format", report.outputFormat},
         {"plot", report.plotPath ? json(*report.plotPath) : json(nullptr)},
         {"plugin", report.pluginPath},
         {"program", report.program ? json(kFactoryPrograms[*report.program].name) : json(nullptr)},
         {"settings", settings},
+        {"detector", detectorHearsTrack(report) ? "track" : "sidechain"},
         {"sample_rate", stats.sampleRate},
         {"channels", report.channels},
-        {"sidechain_resampled_from", report.leadSampleRate ? json(*report.leadSampleRate) : json(nullptr)},
         {"frames", stats.frames},
         {"seconds", seconds(stats)},
+        {"sidechain_seconds", lead ? json(rounded(report.leadSeconds, 1e-3)) : json(nullptr)},
+        {"sidechain_resampled_from", report.leadSampleRate ? json(*report.leadSampleRate) : json(nullptr)},
+        {"sidechain_padded_seconds", lead ? json(rounded(report.leadPaddedSeconds, 1e-3)) : json(nullptr)},
+        {"sidechain_cut_seconds", lead ? json(rounded(report.leadCutSeconds, 1e-3)) : json(nullptr)},
         {"largest_reduction_db", shortest(stats.largestReductionDb)},
-        {"ducked_percent", std::round(duckedPercent(stats) * 100.0) / 100.0},
+        {"ducked_percent", rounded(duckedPercent(stats), 0.01)},
+        {"detector_peak_db", rounded(stats.detectorPeakDb, 0.01)},
         {"track_peak_dbfs", dbfsJson(stats.trackPeak)},
-        {"sidechain_peak_dbfs", report.sidechainPath ? dbfsJson(stats.leadPeak) : json(nullptr)},
+        {"sidechain_peak_dbfs", lead ? dbfsJson(stats.leadPeak) : json(nullptr)},
         {"output_peak_dbfs", dbfsJson(stats.outputPeak)},
         {"clipped_samples", report.integerOutput ? json(stats.clippedSamples) : json(nullptr)},
+        {"warnings", textList(report.warnings)},
+        {"notes", textList(report.notes)},
+        {"hints", textList(report.hints)},
     };
-    return summary.dump();
+    return summary.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 } // namespace hollowtap

@@ -1,18 +1,19 @@
 // hollowtap: renders audio files through the Tavelin Hollowtap plug-in.
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "CliError.hpp"
 #include "Commands.hpp"
-#include "Interrupt.hpp"
+#include "SignalCleanup.hpp"
+#include "StandardStreams.hpp"
 
 int main(int argc, char** argv)
 {
     using namespace hollowtap;
+    installSignalCleanup();
+    const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        const Options options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-        installInterruptHandler();
+        const Options options = parseOptions(args);
         switch (options.command) {
         case Command::Render:
             return runRender(options);
@@ -23,19 +24,25 @@ int main(int argc, char** argv)
         case Command::Programs:
             return printPrograms();
         case Command::Version:
-            std::cout << "hollowtap " << HOLLOWTAP_VERSION << '\n';
+            writeStandardOutput(std::string("hollowtap ") + HOLLOWTAP_VERSION + "\n");
             return kExitOk;
         case Command::Help:
-            std::cout << kUsage;
-            return argc > 1 ? kExitOk : kExitUsage;
+            if (!options.helpAsked)
+                throw usageError("no command given");
+            writeStandardOutput(helpText(options.helpTopic));
+            return kExitOk;
         }
     } catch (const CliError& error) {
-        std::cerr << "hollowtap: error: " << error.what()
-                  << (error.status() == kExitUsage ? " (see hollowtap --help)\n" : "\n");
+        if (error.status() == kExitUsage) {
+            const std::string command = commandName(args);
+            tellUser("error", error.what() + std::string(" (see hollowtap ") +
+                                  (command.empty() ? "--help" : command + " --help") + ")");
+        } else {
+            tellUser("error", error.what() + writtenFilesText());
+        }
         return error.status();
     } catch (const std::exception& error) {
-        std::cerr << "hollowtap: error: " << error.what() << '\n';
-        return kExitFailure;
+        tellUser("error", error.what() + writtenFilesText());
     }
     return kExitFailure;
 }

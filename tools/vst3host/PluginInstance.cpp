@@ -349,7 +349,7 @@ tresult PluginInstance::process(const float* const* inputs, float* const* output
     data.inputs = inputBuses;
     data.outputs = &outputBus;
     data.inputParameterChanges = &fInputChanges;
-    data.outputParameterChanges = &fOutputParameterChanges;
+    data.outputParameterChanges = offerOutputParameterChanges ? &fOutputParameterChanges : nullptr;
 
     const tresult result = fProcessor->process(data);
 

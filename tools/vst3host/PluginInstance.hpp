@@ -98,6 +98,8 @@ public:
     // Last normalised value the processor sent for id; -1 if it never sent one.
     double lastOutputValue(Steinberg::Vst::ParamID id) const;
     bool forwardOutputsToController = true;
+    // False passes the processor no output parameter changes, as the API allows.
+    bool offerOutputParameterChanges = true;
 
     // --- Project state ---
     // maxBytesPerCall: the stream moves at most this many bytes per read or

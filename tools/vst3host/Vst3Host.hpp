@@ -9,6 +9,7 @@
 //   plugin->start();
 //   plugin->setPlain(kParameterIdOffset + kThreshold, -40.0); // controller + next block
 //   plugin->selectProgram(2);                                 // as a DAW's program list
+//   plugin->idle();   // a DAW's display refresh: the controller's pending requests arrive
 //   const float* in[4] = {mainL, mainR, sideL, sideR};
 //   float* out[2] = {outL, outR};
 //   plugin->process(in, out, 512);

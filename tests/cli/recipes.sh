@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs every recipe of the README's "Ducking files without a DAW" and of the
+# guide as written, with the bare command name on the PATH, each in a fresh
+# folder of small files named as the recipes name them. A recipe that fails
+# fails the test.
+# Usage: recipes.sh HOLLOWTAP README.md docs/hollowtap.md
+set -euo pipefail
+tool=$1
+shift
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+mkdir -p "$work/bin" "$work/inputs"
+ln -s "$tool" "$work/bin/hollowtap"
+export PATH="$work/bin:$PATH"
+
+# Inputs with the recipes' names: the demo's bass-and-pad track and its kick.
+cd "$work/inputs"
+hollowtap demo scene >/dev/null
+for name in music guitar pad; do cp scene/track-dry.wav "$name.wav"; done
+for name in voice snare; do cp scene/lead-kick.wav "$name.wav"; done
+hollowtap render music.wav -o music.flac --set depth=0 >/dev/null
+hollowtap render music.wav -o music.mp3 --set depth=0 >/dev/null
+mkdir stems
+for song in verse chorus; do
+    cp scene/track-dry.wav "stems/$song-bass.wav"
+    cp scene/lead-kick.wav "stems/$song-kick.wav"
+done
+rm -r scene
+
+# The shell blocks that call the tool, one recipe each.
+recipes=0
+for document in "$@"; do
+    while IFS= read -r -d '' recipe; do
+        recipes=$((recipes + 1))
+        echo "--- recipe $recipes from $(basename "$document"):"
+        echo "$recipe"
+        rm -rf "$work/run"
+        cp -r "$work/inputs" "$work/run"
+        (cd "$work/run" && bash -euo pipefail -c "$recipe" >/dev/null)
+        if [ -e "$work/run/ducking-report.jsonl" ]; then
+            test "$(wc -l < "$work/run/ducking-report.jsonl")" -eq 2
+        fi
+    done < <(awk '
+        /^```sh$/ { inside = 1; block = ""; next }
+        /^```$/ && inside { inside = 0; if (block ~ /hollowtap (render|demo|params|programs)/) printf "%s%c", block, 0; next }
+        inside { block = block $0 "\n" }' "$document")
+done
+if [ "$recipes" -lt 4 ]; then
+    echo "only $recipes recipes found" >&2
+    exit 1
+fi
+echo "all $recipes recipes ran"
