@@ -32,7 +32,7 @@ LUA_VALUES = (("threshold", -40), ("depth", 12), ("mode", 1))
 # longer hold and release.
 PROGRAM_TO_EXPORT = 4
 # DPF's LV2 wrapper shows the bypass as LV2's "Enabled" port, the other way round.
-LV2_RENAMED = {"bypass": ("Enabled", lambda value: 1 - value)}
+LV2_INVERTED = ("bypass",)
 
 
 class TestSession:
@@ -71,31 +71,28 @@ class TestSession:
     def reference(self, name, program=1, values=()):
         return self.hollowtap.render(name, self.scene["bass"], self.scene["kick"], program, values)
 
-    def host_name(self, symbol):
-        if self.format == "lv2" and symbol in LV2_RENAMED:
-            return LV2_RENAMED[symbol][0]
-        return self.hollowtap.names[symbol]
+    def position(self, symbol):
+        """Where Ardour lists the parameter among the plug-in's inputs."""
+        return self.hollowtap.symbols.index(symbol)
 
     def host_value(self, symbol, value):
-        if self.format == "lv2" and symbol in LV2_RENAMED:
-            return LV2_RENAMED[symbol][1](value)
-        return value
+        return 1 - value if self.format == "lv2" and symbol in LV2_INVERTED else value
 
     def set_steps(self, values):
-        return [f"set={self.host_name(symbol)}={value}" for symbol, value in values]
+        return [f"set={self.position(symbol)}={self.host_value(symbol, value)}" for symbol, value in values]
 
 
 def _values(results):
-    return {line[1]: float(line[2]) for line in results if line[0] == "value"}
+    """position -> (name Ardour shows, value)"""
+    return {int(line[1]): (line[2], float(line[3])) for line in results if line[0] == "value"}
 
 
 def _mismatched_values(test, reported, expected):
     """expected: symbol -> value. Returns the parameters whose reported value differs."""
     wrong = []
     for symbol, value in expected.items():
-        name = test.host_name(symbol)
+        name, got = reported.get(test.position(symbol), (symbol, None))
         want = test.host_value(symbol, float(value))
-        got = reported.get(name)
         if got is None or not math.isclose(got, want, rel_tol=1e-5, abs_tol=1e-4):
             wrong.append(f"{name} is {got}, not {want}")
     return wrong
@@ -138,14 +135,13 @@ def check_save_and_reload(test):
 
 
 def _values_after_each_program(results):
-    """[(program name, loaded, {parameter name: value})] in the order chosen."""
+    """[(program name, loaded, the values reported after it)] in the order chosen."""
     programs = []
-    for line in results:
+    for index, line in enumerate(results):
         if line[0] == "chosen":
-            programs.append((line[1], line[2] == "true", {}))
-        elif line[0] == "value" and programs:
-            programs[-1][2][line[1]] = float(line[2])
-    return programs
+            programs.append((line[1], line[2] == "true", index))
+    ends = [start for _, _, start in programs[1:]] + [len(results)]
+    return [(name, loaded, _values(results[start:end])) for (name, loaded, start), end in zip(programs, ends)]
 
 
 def check_each_program_applies(test):

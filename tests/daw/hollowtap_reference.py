@@ -10,7 +10,7 @@ class Hollowtap:
         self.vst3_bundle = vst3_bundle
         self.folder = folder
         folder.mkdir(parents=True)
-        self.names = self._parameter_names()
+        self.symbols = self._control_symbols()
 
     def _tool(self, *arguments):
         done = subprocess.run([self.executable, *map(str, arguments)], capture_output=True, text=True)
@@ -18,17 +18,14 @@ class Hollowtap:
             raise RuntimeError(f"hollowtap {' '.join(map(str, arguments))} failed:\n{done.stderr}")
         return done.stdout
 
-    def _parameter_names(self):
-        """symbol -> the name a host shows, from the table `hollowtap params` prints."""
-        lines = self._tool("params").splitlines()
-        header = lines[0]
-        name_column, unit_column = header.index("name"), header.index("unit")
-        names = {}
-        for line in lines[1:]:
+    def _control_symbols(self):
+        """The symbols of the controls in the plug-in's order, from `hollowtap params`."""
+        symbols = []
+        for line in self._tool("params").splitlines()[1:]:
             if not line.strip():
                 break  # the meters follow; hosts cannot set them
-            names[line[:name_column].strip()] = line[name_column:unit_column].strip()
-        return names
+            symbols.append(line.split()[0])
+        return symbols
 
     def render(self, name, track, sidechain, program, values=()):
         """Renders track ducked under sidechain with a program (1 to 6) and SYMBOL=VALUE changes.

@@ -2,9 +2,9 @@
 -- did and saw to RESULTS_FILE, one tab-separated line per fact, flushed at once so
 -- that a frozen or crashed Ardour still leaves the steps it finished.
 -- Usage: ardour7-lua session_steps.lua SESSION_DIR SNAPSHOT RESULTS_FILE STEP...
---   set=NAME=VALUE      set the plug-in parameter shown as NAME
+--   set=N=VALUE         set the plug-in's input parameter N (0 the first, in the plug-in's order)
 --   program=NAME        choose the factory program NAME
---   values              report every input parameter of the plug-in
+--   values              report every input parameter of the plug-in: N, name, value
 --   unplug-sidechain    disconnect the insert's sidechain input
 --   cycle               let the engine run a few process cycles
 --   save                save the session
@@ -29,7 +29,8 @@ local insert = Session:route_by_name("bass"):nth_plugin(0)
 assert(not insert:isnil(), "the bass track has no plug-in")
 local plugin = insert:to_insert():plugin(0)
 
--- Ardour numbers parameters its own way in each format, so steps name them as it shows them.
+-- Ardour numbers parameters its own way in each format (VST3 puts DPF's hidden ones
+-- first); the plug-in's input parameters, in its own order, are the same in all.
 local function input_parameters()
     local found = {}
     for n = 0, plugin:parameter_count() - 1 do
@@ -39,15 +40,6 @@ local function input_parameters()
         end
     end
     return found
-end
-
-local function parameter_number(name)
-    for _, p in ipairs(input_parameters()) do
-        if p.name == name then
-            return p.n
-        end
-    end
-    error("the plug-in has no parameter named " .. name)
 end
 
 local function run_process_cycles()
@@ -60,10 +52,11 @@ end
 local steps = {}
 
 function steps.set(spec)
-    local name, value = spec:match("^(.*)=([^=]*)$")
-    assert(ARDOUR.LuaAPI.set_processor_param(insert, parameter_number(name), tonumber(value)),
-        "Ardour refused " .. spec)
-    report("set", name, value)
+    local position, value = spec:match("^(%d+)=(.*)$")
+    local parameter = input_parameters()[tonumber(position) + 1]
+    assert(parameter, "the plug-in has no input parameter " .. position)
+    assert(ARDOUR.LuaAPI.set_processor_param(insert, parameter.n, tonumber(value)), "Ardour refused " .. spec)
+    report("set", position, parameter.name, value)
 end
 
 function steps.program(name)
@@ -74,9 +67,9 @@ function steps.program(name)
 end
 
 function steps.values()
-    for _, p in ipairs(input_parameters()) do
+    for position, p in ipairs(input_parameters()) do
         local value = ARDOUR.LuaAPI.get_processor_param(insert, p.n, false)
-        report("value", p.name, string.format("%.9g", value))
+        report("value", position - 1, p.name, string.format("%.9g", value))
     end
 end
 
