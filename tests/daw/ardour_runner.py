@@ -20,7 +20,7 @@ from pathlib import Path
 ARDOUR_LUA = "ardour7-lua"
 VST3_SCANNER = Path("/usr/lib/ardour7/ardour-vst3-scanner")
 OUR_CODE = "Tavelin-Hollowtap"  # part of the name of every code file the plug-in ships
-ATTEMPTS = 6  # per step; Ardour's own crashes hit about one export in four on a busy machine
+ATTEMPTS = 10  # per step; Ardour's own crashes hit up to half the exports on a loaded machine
 STEP_TIMEOUT = 90  # s; a step takes a few seconds, so a step still running is frozen
 
 GDB_COMMANDS = [
