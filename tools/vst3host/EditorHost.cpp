@@ -1,6 +1,7 @@
 #include "EditorHost.hpp"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <algorithm>
 #include <poll.h>
 
@@ -38,6 +39,8 @@ public:
     Display* display = nullptr;
     ::Window window = 0;
     std::vector<ViewRect> resizeRequests;
+    int damageEventBase = -1; // -1 without the X DAMAGE extension
+    long framesShown = 0;
 
     struct Timer {
         Linux::ITimerHandler* handler;
@@ -134,8 +137,13 @@ public:
             fds.push_back({watch.fd, POLLIN, 0});
         if (display != nullptr)
             fds.push_back({ConnectionNumber(display), POLLIN, 0});
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
-        ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(wait, 0)));
+        // To the nanosecond: a wait rounded down to whole milliseconds would spin
+        // through the last one before every timer.
+        const auto wait = std::max(Clock::duration::zero(), wake - Clock::now());
+        const auto waitSeconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+        const timespec timeout{static_cast<time_t>(waitSeconds.count()),
+                               static_cast<long>(std::chrono::nanoseconds(wait - waitSeconds).count())};
+        ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
 
         const std::vector<Watch> watchesNow = watches;
         for (size_t i = 0; i < watchesNow.size(); ++i) {
@@ -169,7 +177,8 @@ private:
         return std::any_of(timers.begin(), timers.end(),
                            [&](const Timer& t) { return t.handler == handler; });
     }
-    // The parent window's events matter to nobody here, but must not pile up.
+    // The host connection's events must not pile up; only the editor's damage
+    // reports count, one per drawing request (its last rectangle).
     void drainOwnEvents()
     {
         if (display == nullptr)
@@ -177,6 +186,9 @@ private:
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
+            if (damageEventBase >= 0 && event.type == damageEventBase + XDamageNotify &&
+                !reinterpret_cast<const XDamageNotifyEvent&>(event).more)
+                ++framesShown;
         }
     }
 
@@ -252,7 +264,31 @@ bool EditorHost::open(std::string& error)
         return false;
     }
     fAttached = true;
+    watchEditorFrames();
     return true;
+}
+
+void EditorHost::watchEditorFrames()
+{
+    auto* display = static_cast<Display*>(fDisplay);
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XDamageQueryExtension(display, &eventBase, &errorBase))
+        return;
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, fWindow, &root, &parent, &children, &count))
+        return;
+    // The editor draws into its own child of the host window. The server frees
+    // each damage object with its window.
+    for (unsigned i = 0; i < count; ++i)
+        XDamageCreate(display, children[i], XDamageReportRawRectangles);
+    if (children != nullptr)
+        XFree(children);
+    XSync(display, False);
+    fFrame->damageEventBase = eventBase;
 }
 
 void EditorHost::close()
@@ -275,7 +311,7 @@ void EditorHost::close()
     fDisplay = nullptr;
 }
 
-void EditorHost::pump(std::chrono::milliseconds duration)
+void EditorHost::pump(std::chrono::steady_clock::duration duration)
 {
     if (!fFrame)
         return;
@@ -306,6 +342,11 @@ ViewRect EditorHost::resizeFromHost(int width, int height)
     }
     fView->onSize(&rect);
     return rect;
+}
+
+long EditorHost::framesShown() const noexcept
+{
+    return fFrame ? fFrame->framesShown : 0;
 }
 
 int EditorHost::registeredTimerCount() const noexcept

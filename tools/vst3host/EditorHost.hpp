@@ -31,7 +31,7 @@ public:
 
     // Runs the run loop for the given time: due timers, ready descriptors and
     // the host window's own X events.
-    void pump(std::chrono::milliseconds duration);
+    void pump(std::chrono::steady_clock::duration duration);
 
     Steinberg::IPlugView* view() const noexcept { return fView.get(); }
     unsigned long window() const noexcept { return fWindow; }
@@ -43,8 +43,14 @@ public:
     // onSize with the constrained rectangle, which is returned.
     Steinberg::ViewRect resizeFromHost(int width, int height);
     int registeredTimerCount() const noexcept;
+    // Frames the editor has put on its window since open(), counted from X
+    // DAMAGE reports (one per drawing request); 0 without that extension.
+    // Counted while pump() runs.
+    long framesShown() const noexcept;
 
 private:
+    void watchEditorFrames();
+
     PluginInstance& fInstance;
     Steinberg::IPtr<HostFrame> fFrame;
     Steinberg::IPtr<Steinberg::IPlugView> fView;
