@@ -63,8 +63,6 @@ class StaticLayerTracker {
 public:
     // True when the layer does not show `key` yet; it is then taken as drawn.
     bool needsDrawing(const StaticLayerKey& key) noexcept;
-    // The layer's contents are lost (re-created, or never drawn).
-    void forget() noexcept { fValid = false; }
 
 private:
     StaticLayerKey fDrawn{};
