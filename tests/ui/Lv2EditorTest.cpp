@@ -120,6 +120,18 @@ protected:
         return done();
     }
 
+    // Pumps until the editor has drawn nothing for a quarter of a second.
+    bool settles()
+    {
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            const long before = frames();
+            pump(milliseconds(250));
+            if (frames() == before)
+                return true;
+        }
+        return false;
+    }
+
     void portEvent(uint32_t parameter, float value)
     {
         fDescriptor->port_event(fHandle, kFirstParameterPort + parameter, sizeof(float), 0, &value);
@@ -150,7 +162,7 @@ TEST_F(Lv2Editor, PortValuesTheEditorAlreadyHoldsDrawNothing)
     ASSERT_TRUE(pumpUntil([&] { return frames() > 0; })) << "the editor shows itself";
     portEvent(tavelin::kInPeak, -12.0f);
     portEvent(tavelin::kThreshold, -40.0f);
-    pump(milliseconds(300));
+    ASSERT_TRUE(settles());
 
     const long before = frames();
     for (int cycle = 0; cycle < 20; ++cycle) {
