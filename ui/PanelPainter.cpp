@@ -4,6 +4,7 @@
 #include "KnobMapping.hpp"
 #include "MeterScale.hpp"
 #include "PanelText.hpp"
+#include "StaticLayer.hpp"
 
 START_NAMESPACE_DGL
 
@@ -41,30 +42,38 @@ PanelPainter::PanelPainter(NanoVG& vg) noexcept
 {
 }
 
-void PanelPainter::drawFrame(const float* values, const KnobPlacement* knobs, int32_t hoverIndex,
-                             int32_t programIndex, float width, float height)
+void PanelPainter::drawPanel(const PanelState& state, PanelParts parts, float width, float height)
 {
+    const bool still = drawsStaticParts(parts);
+    const float* values = state.values;
+
     fVg.save();
     fVg.scale(width / kCanvasWidth, height / kCanvasHeight);
     fVg.fontFace(NANOVG_DEJAVU_SANS_TTF);
 
-    drawBackground();
-    drawHeader();
-    for (int row = 0; row < kButtonCount; ++row) {
-        const ButtonPlacement& b = kButtonLayout[row];
-        const ButtonFace face = buttonFace(row, values, programIndex);
-        drawButton(face.label, face.highlighted, b.x, b.y, b.width);
+    if (parts == PanelParts::All)
+        drawBackground();
+    if (still) {
+        drawPanelBody();
+        drawHeader();
+        for (int row = 0; row < kButtonCount; ++row) {
+            const ButtonPlacement& b = kButtonLayout[row];
+            const ButtonFace face = buttonFace(row, values, state.programIndex);
+            drawButton(face.label, face.highlighted, b.x, b.y, b.width);
+        }
+        drawZoneBox();
     }
-    drawZoneBox();
-    drawReadout(values);
-    for (int row = 0; row < kKnobCount; ++row)
-        drawKnob(knobs[row], values);
-    drawTagline();
+    drawReadout(values, parts);
+    if (still) {
+        for (int row = 0; row < kKnobCount; ++row)
+            drawKnob(state.knobs[row], values);
+        drawTagline();
+    }
     for (int row = 0; row < kMeterCount; ++row) {
         const MeterPlacement& m = kMeterLayout[row];
-        drawMeter(meterLabel(row, values), m.isReduction, m.x, m.y, m.width, values[m.index]);
+        drawMeter(meterLabel(row, values), m.isReduction, m.x, m.y, m.width, values[m.index], parts);
     }
-    drawFooter(values, hoverIndex);
+    drawFooter(values, state.hoverIndex, parts);
 
     fVg.restore();
 }
@@ -93,7 +102,10 @@ void PanelPainter::drawBackground()
     fVg.roundedRect(0, 0, kCanvasWidth, kCanvasHeight, 0);
     fVg.fillColor(toColor(kColorBackground));
     fVg.fill();
+}
 
+void PanelPainter::drawPanelBody()
+{
     fVg.beginPath();
     fVg.roundedRect(18, 18, 1044, 744, 18);
     fVg.fillColor(toColor(kColorPanel));
@@ -147,13 +159,16 @@ void PanelPainter::drawZoneBox()
     fVg.fill();
 }
 
-void PanelPainter::drawReadout(const float* values)
+void PanelPainter::drawReadout(const float* values, PanelParts parts)
 {
-    char buf[32];
-    formatDb(values[kReduction], buf, sizeof(buf));
-    drawText(kReadoutX, 250, 11, fColorMuted, kCentreMiddle, "ESPACIO CREADO");
-    drawText(kReadoutX, 288, 25, fColorAccent, kCentreMiddle, buf);
-    drawText(kReadoutX, 323, 9, fColorMuted, kCentreMiddle, detectorStatus(values));
+    if (drawsStaticParts(parts))
+        drawText(kReadoutX, 250, 11, fColorMuted, kCentreMiddle, "ESPACIO CREADO");
+    if (drawsMovingParts(parts)) {
+        char buf[32];
+        formatDb(values[kReduction], buf, sizeof(buf));
+        drawText(kReadoutX, 288, 25, fColorAccent, kCentreMiddle, buf);
+        drawText(kReadoutX, 323, 9, fColorMuted, kCentreMiddle, detectorStatus(values));
+    }
 }
 
 void PanelPainter::drawKnob(const KnobPlacement& knob, const float* values)
@@ -197,29 +212,39 @@ void PanelPainter::drawTagline()
 }
 
 void PanelPainter::drawMeter(const char* label, bool isReduction, float x, float y, float width,
-                             float valueDb)
+                             float valueDb, PanelParts parts)
 {
-    char buf[32];
-    formatDb(valueDb, buf, sizeof(buf));
-    drawText(x, y, kCaptionFontSize, fColorMuted, kLeftMiddle, label);
-    drawText(x + width, y, 11, fColorText, kRightMiddle, buf);
+    if (drawsStaticParts(parts))
+        drawText(x, y, kCaptionFontSize, fColorMuted, kLeftMiddle, label);
+    if (drawsMovingParts(parts)) {
+        char buf[32];
+        formatDb(valueDb, buf, sizeof(buf));
+        drawText(x + width, y, 11, fColorText, kRightMiddle, buf);
+    }
 
-    fVg.beginPath();
-    fVg.roundedRect(x, y + 14, width, 5, 2);
-    fVg.fillColor(toColor(kColorRule));
-    fVg.fill();
+    if (drawsStaticParts(parts)) {
+        fVg.beginPath();
+        fVg.roundedRect(x, y + 14, width, 5, 2);
+        fVg.fillColor(toColor(kColorRule));
+        fVg.fill();
+    }
 
-    const float fill = meterFillWidth(width, meterFillFraction(isReduction, valueDb));
-    fVg.beginPath();
-    fVg.roundedRect(x, y + 14, fill, 5, 2);
-    fVg.fillColor(toColor(meterFillColor(isReduction, valueDb)));
-    fVg.fill();
+    if (drawsMovingParts(parts)) {
+        const float fill = meterFillWidth(width, meterFillFraction(isReduction, valueDb));
+        fVg.beginPath();
+        fVg.roundedRect(x, y + 14, fill, 5, 2);
+        fVg.fillColor(toColor(meterFillColor(isReduction, valueDb)));
+        fVg.fill();
+    }
 }
 
-void PanelPainter::drawFooter(const float* values, int32_t hoverIndex)
+void PanelPainter::drawFooter(const float* values, int32_t hoverIndex, PanelParts parts)
 {
-    drawRule(kFooterRuleY);
-    drawText(45, 731, kCaptionFontSize, fColorMuted, kLeftMiddle, helpText(values, hoverIndex));
+    if (drawsStaticParts(parts))
+        drawRule(kFooterRuleY);
+    const bool helpMoves = helpLineFollowsMeters(values, hoverIndex);
+    if (helpMoves ? drawsMovingParts(parts) : drawsStaticParts(parts))
+        drawText(45, 731, kCaptionFontSize, fColorMuted, kLeftMiddle, helpText(values, hoverIndex));
 }
 
 END_NAMESPACE_DGL

@@ -89,11 +89,18 @@ bool sidechainSilent(const float* values) noexcept
     return values[kSource] < 0.5f && values[kKeyPeak] < kAudibleKeyDb;
 }
 
-const char* helpText(const float* values, int32_t hoverIndex) noexcept
+const char* ownHelpText(int32_t hoverIndex) noexcept
 {
     for (const HelpEntry& entry : kHelpTexts)
         if (entry.index == hoverIndex)
             return entry.text;
+    return nullptr;
+}
+
+const char* helpText(const float* values, int32_t hoverIndex) noexcept
+{
+    if (const char* own = ownHelpText(hoverIndex))
+        return own;
     return sidechainSilent(values) ? kSidechainWarning : kInsertHint;
 }
 

@@ -26,6 +26,9 @@ Rgb knobArcColor(int32_t index, const float* values) noexcept;
 // The help line for the knob (or monitor switch) under the pointer, -1 for none.
 const char* helpText(const float* values, int32_t hoverIndex) noexcept;
 
+// The text of the hovered control itself, null where the fallback shows.
+const char* ownHelpText(int32_t hoverIndex) noexcept;
+
 // True when the detector listens to the sidechain and hears nothing there.
 bool sidechainSilent(const float* values) noexcept;
 

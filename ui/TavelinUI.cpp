@@ -2,7 +2,7 @@
 #include "DistrhoUI.hpp"
 
 #include "EditorModel.hpp"
-#include "PanelPainter.hpp"
+#include "PanelFrame.hpp"
 
 START_NAMESPACE_DISTRHO
 
@@ -12,7 +12,7 @@ class TavelinUI : public UI {
 public:
     TavelinUI()
         : UI(tavelin::kEditorWidth, tavelin::kEditorHeight, false), fHostCalls(*this), fModel(fHostCalls),
-          fPainter(*this)
+          fFrame(*this)
     {
         loadSharedResources();
         const double scale = getScaleFactor();
@@ -41,8 +41,8 @@ protected:
 
     void onNanoDisplay() override
     {
-        fPainter.drawFrame(fModel.values(), fModel.knobs(), fModel.hoverIndex(), fModel.programIndex(),
-                           static_cast<float>(getWidth()), static_cast<float>(getHeight()));
+        fFrame.draw({fModel.values(), fModel.knobs(), fModel.hoverIndex(), fModel.programIndex()}, getWidth(),
+                    getHeight());
     }
 
     void parameterChanged(uint32_t index, float value) override { fModel.parameterChanged(index, value); }
@@ -69,7 +69,7 @@ private:
 
     HostCalls fHostCalls;
     EditorModel fModel;
-    PanelPainter fPainter;
+    PanelFrame fFrame;
 
     DISTRHO_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TavelinUI)
 };

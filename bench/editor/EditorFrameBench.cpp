@@ -1,72 +1,110 @@
-// Time to draw one full editor frame at 1080 x 780: NanoVG's frame, the whole
-// panel and glFinish, in a DGL window on the display's OpenGL (llvmpipe under
-// Xvfb). Prints the median and spread in milliseconds.
+// CPU time of one editor frame, the way DPF shows it: the window cleared, the
+// panel drawn with NanoVG and the buffers swapped (which waits for the
+// drawing). Four
+// kinds of frame, each in a DGL window on the display's OpenGL (llvmpipe
+// under Xvfb), at 900 x 650 and 1800 x 1300:
+//   direct   the whole panel drawn in one pass, as without a layer;
+//   cached   the layer copied, the moving parts drawn on it (meters moving);
+//   rebuilt  a control moves every frame, so the layer is drawn again;
+//   empty    nothing drawn: what DPF's clear and the swap cost alone.
+// CPU is this process's (llvmpipe's threads included) per frame; the fastest
+// of several rounds is kept, rounds interleaving the kinds.
 #include "Application.hpp"
+#include "NanoVG.hpp"
 #include "OpenGL.hpp"
-#include "PanelPainter.hpp"
-#include "StandaloneWindow.hpp"
+#include "PanelFrame.hpp"
 
 #include "ParameterTable.hpp"
 
+#include <sys/resource.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 USE_NAMESPACE_DGL
 
 namespace {
 
-constexpr int kWarmupFrames = 20;
-constexpr int kMeasuredFrames = 300;
+constexpr int kWarmupFrames = 10;
+constexpr int kMeasuredFrames = 120;
+constexpr int kRounds = 3;
 
-class FrameWindow : public StandaloneWindow {
+enum class Kind { Direct, Cached, Rebuilt, Empty };
+constexpr Kind kKinds[] = {Kind::Direct, Kind::Cached, Kind::Rebuilt, Kind::Empty};
+const char* nameOf(Kind k)
+{
+    return k == Kind::Direct    ? "direct"
+           : k == Kind::Cached  ? "cached"
+           : k == Kind::Rebuilt ? "rebuilt"
+                                : "empty";
+}
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+class FrameWindow : public NanoStandaloneWindow {
 public:
-    explicit FrameWindow(Application& app) : StandaloneWindow(app), fPainter(fVg)
+    explicit FrameWindow(Application& app) : NanoStandaloneWindow(app), fFrame(*this)
     {
         for (uint32_t i = 0; i < tavelin::kParameterCount; ++i)
             fValues[i] = tavelin::kParameterTable[i].def;
-        // A busy frame: meters moving, a hovered knob with its help text.
-        fValues[tavelin::kInPeak] = -12.0f;
-        fValues[tavelin::kOutPeak] = -14.5f;
         fValues[tavelin::kKeyPeak] = 2.0f;
-        fValues[tavelin::kReduction] = 5.5f;
-        setSize(1080, 780);
-        setResizable(false);
-        fVg.loadSharedResources();
+        loadSharedResources();
+        setResizable(true);
         done();
     }
 
-    std::vector<double> frameMs;
+    Kind kind = Kind::Direct;
+    int framesDrawn = 0;
     char renderer[128] = {};
 
 protected:
-    void onDisplay() override
+    void onNanoDisplay() override
     {
-        const auto start = std::chrono::steady_clock::now();
-        fVg.beginFrame(getWidth(), getHeight());
-        fPainter.drawFrame(fValues, tavelin::kKnobLayout, tavelin::kFrequency, 0,
-                           static_cast<float>(getWidth()), static_cast<float>(getHeight()));
-        fVg.endFrame();
-        glFinish();
+        // Meters move every frame, as with music.
+        const float wobble = static_cast<float>(framesDrawn % 60);
+        fValues[tavelin::kInPeak] = -20.0f + wobble * 0.1f;
+        fValues[tavelin::kOutPeak] = -22.0f + wobble * 0.1f;
+        fValues[tavelin::kKeyPeak] = -6.0f - wobble * 0.1f;
+        fValues[tavelin::kReduction] = wobble * 0.1f;
+        if (kind == Kind::Rebuilt)
+            fValues[tavelin::kThreshold] = -40.0f + wobble * 0.2f;
+
         if (renderer[0] == '\0')
             std::snprintf(renderer, sizeof(renderer), "%s",
                           reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-        frameMs.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const tavelin::PanelState state{fValues, tavelin::kKnobLayout, -1, 0};
+        if (kind == Kind::Direct)
+            fPainter.drawPanel(state, tavelin::PanelParts::All, static_cast<float>(getWidth()),
+                               static_cast<float>(getHeight()));
+        else if (kind != Kind::Empty)
+            fFrame.draw(state, getWidth(), getHeight());
+        ++framesDrawn;
     }
 
 private:
-    NanoVG fVg;
-    PanelPainter fPainter;
+    PanelFrame fFrame;
+    PanelPainter fPainter{*this};
     float fValues[tavelin::kParameterCount];
 };
 
-double percentile(std::vector<double> v, double p)
+// Draws `frames` frames and returns the CPU milliseconds per frame.
+double measure(Application& app, FrameWindow& window, int frames)
 {
-    std::sort(v.begin(), v.end());
-    return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
+    const double start = processCpuSeconds();
+    for (int i = 0; i < frames && !app.isQuitting(); ++i) {
+        const int drawn = window.framesDrawn;
+        window.repaint();
+        while (window.framesDrawn == drawn && !app.isQuitting())
+            app.idle();
+    }
+    return 1000.0 * (processCpuSeconds() - start) / frames;
 }
 
 } // namespace
@@ -81,18 +119,30 @@ int main()
     FrameWindow window(app);
     window.show();
 
-    const int total = kWarmupFrames + kMeasuredFrames;
-    while (static_cast<int>(window.frameMs.size()) < total && !app.isQuitting()) {
-        const size_t drawn = window.frameMs.size();
-        window.repaint();
-        while (window.frameMs.size() == drawn && !app.isQuitting())
-            app.idle();
+    constexpr uint kSizes[][2] = {{900, 650}, {1800, 1300}};
+    double best[2][4];
+    std::fill(&best[0][0], &best[0][0] + 8, 1e9);
+    for (int round = 0; round < kRounds; ++round) {
+        for (int s = 0; s < 2; ++s) {
+            window.setSize(kSizes[s][0], kSizes[s][1]);
+            while (window.getWidth() != kSizes[s][0] && !app.isQuitting())
+                app.idle();
+            for (int k = 0; k < 4; ++k) {
+                window.kind = kKinds[k];
+                measure(app, window, kWarmupFrames);
+                best[s][k] = std::min(best[s][k], measure(app, window, kMeasuredFrames));
+            }
+        }
     }
     window.close();
     app.quit();
-    const std::vector<double> measured(window.frameMs.begin() + kWarmupFrames, window.frameMs.end());
-    std::printf("editor frame 1080x780 (%s): median %.2f ms, p10 %.2f ms, p90 %.2f ms over %d frames\n",
-                window.renderer, percentile(measured, 0.5), percentile(measured, 0.1),
-                percentile(measured, 0.9), kMeasuredFrames);
+
+    std::printf("editor frame, CPU ms per frame (%s), best of %d rounds of %d frames\n", window.renderer,
+                kRounds, kMeasuredFrames);
+    std::printf("  %-10s %8s %8s %8s %8s\n", "size", nameOf(Kind::Direct), nameOf(Kind::Cached),
+                nameOf(Kind::Rebuilt), nameOf(Kind::Empty));
+    for (int s = 0; s < 2; ++s)
+        std::printf("  %4ux%-5u %8.2f %8.2f %8.2f %8.2f\n", kSizes[s][0], kSizes[s][1], best[s][0],
+                    best[s][1], best[s][2], best[s][3]);
     return 0;
 }

@@ -71,6 +71,18 @@ protected:
         return n;
     }
 
+    // Pumps until the editor has drawn nothing for a quarter of a second.
+    bool settles()
+    {
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            const long frames = editor->framesShown();
+            pump(250);
+            if (editor->framesShown() == frames)
+                return true;
+        }
+        return false;
+    }
+
     // Edits the host received from `from` on.
     std::vector<hollowtap::host::EditEvent> editsFrom(size_t from) const
     {
@@ -331,4 +343,54 @@ TEST_F(EditorPanel, AudioThroughTheProcessorMovesMetersAndReadout)
     // Above 0 dB the level meters turn warm.
     runAudio(std::pow(10.0f, 3.0f / 20.0f), 0.0f, 4);
     EXPECT_TRUE(shows({200, kMeterBarY}, kColorMeterHot));
+}
+
+TEST_F(EditorPanel, HostResizeWithNothingPlayingShowsThePanelAtTheNewSize)
+{
+    struct Probe {
+        const char* what;
+        CanvasPoint at;
+        Rgb color;
+    };
+    const Probe probes[] = {
+        {"background, top left", {6, 6}, kColorBackground},
+        {"background, bottom right", {1074, 774}, kColorBackground},
+        {"panel", {30, 400}, kColorPanel},
+        {"zone box", {60, 450}, kColorZoneBox},
+        {"bypass off: lit", buttonPoint(kBypass), kColorButtonLit},
+        {"input meter track", {100, kMeterBarY}, kColorRule},
+        {"reduction meter track", {1000, kMeterBarY}, kColorRule},
+    };
+    // Larger, the smallest, larger than ever, and back. Nothing repaints once
+    // the resize has been drawn: what shows then stays.
+    const int sizes[][2] = {{1080, 780}, {720, 520}, {1440, 1040}, {900, 650}};
+    for (const auto& size : sizes) {
+        resize(size[0], size[1]);
+        ASSERT_EQ(windowWidth(), size[0]);
+        ASSERT_TRUE(settles()) << "the editor keeps drawing";
+        const Frame f = grab();
+        for (const Probe& p : probes)
+            EXPECT_TRUE(colorNear(canvasPixel(f, p.at.x, p.at.y), p.color, 4))
+                << p.what << " at " << size[0] << " x " << size[1];
+    }
+}
+
+TEST_F(EditorPanel, MeterValuesTheEditorAlreadyHoldsDrawNothing)
+{
+    runAudio(std::pow(10.0f, -36.0f / 20.0f), 0.5f, 8);
+    ASSERT_TRUE(shows({795 + 75, kMeterBarY}, kColorAccent)) << "the meters have arrived";
+    ASSERT_TRUE(settles());
+    const auto meter = idOf(kInPeak);
+    const double held = plugin->controllerValue(meter);
+
+    // A host that passes every block's meters on, changed or not.
+    long frames = editor->framesShown();
+    for (int tick = 0; tick < 10; ++tick) {
+        plugin->controller()->setParamNormalized(meter, held);
+        pump(20);
+    }
+    EXPECT_EQ(editor->framesShown(), frames);
+
+    plugin->controller()->setParamNormalized(meter, held + 0.01);
+    EXPECT_TRUE(pumpUntil([&] { return editor->framesShown() > frames; }));
 }

@@ -1,6 +1,7 @@
 #include "EditorHost.hpp"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <algorithm>
 #include <poll.h>
 
@@ -35,8 +36,7 @@ using Clock = std::chrono::steady_clock;
 // The plug frame and run loop the editor finds through its frame.
 class HostFrame final : public IPlugFrame, public Linux::IRunLoop {
 public:
-    Display* display = nullptr;
-    ::Window window = 0;
+    HostWindow* window = nullptr;
     std::vector<ViewRect> resizeRequests;
 
     struct Timer {
@@ -64,11 +64,8 @@ public:
         if (view == nullptr || newSize == nullptr)
             return kInvalidArgument;
         resizeRequests.push_back(*newSize);
-        if (display != nullptr && window != 0) {
-            XResizeWindow(display, window, static_cast<unsigned>(std::max(1, newSize->getWidth())),
-                          static_cast<unsigned>(std::max(1, newSize->getHeight())));
-            XFlush(display);
-        }
+        if (window != nullptr)
+            window->resize(newSize->getWidth(), newSize->getHeight());
         view->onSize(newSize);
         return kResultTrue;
     }
@@ -132,17 +129,23 @@ public:
         std::vector<pollfd> fds;
         for (const Watch& watch : watches)
             fds.push_back({watch.fd, POLLIN, 0});
-        if (display != nullptr)
-            fds.push_back({ConnectionNumber(display), POLLIN, 0});
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
-        ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(wait, 0)));
+        if (window != nullptr && window->isOpen())
+            fds.push_back({window->connectionFd(), POLLIN, 0});
+        // To the nanosecond: a wait rounded down to whole milliseconds would spin
+        // through the last one before every timer.
+        const auto wait = std::max(Clock::duration::zero(), wake - Clock::now());
+        const auto waitSeconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+        const timespec timeout{static_cast<time_t>(waitSeconds.count()),
+                               static_cast<long>(std::chrono::nanoseconds(wait - waitSeconds).count())};
+        ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
 
         const std::vector<Watch> watchesNow = watches;
         for (size_t i = 0; i < watchesNow.size(); ++i) {
             if (fds[i].revents != 0 && isWatched(watchesNow[i].handler))
                 watchesNow[i].handler->onFDIsSet(watchesNow[i].fd);
         }
-        drainOwnEvents();
+        if (window != nullptr)
+            window->drainEvents();
 
         const Clock::time_point now = Clock::now();
         std::vector<Linux::ITimerHandler*> due;
@@ -169,17 +172,6 @@ private:
         return std::any_of(timers.begin(), timers.end(),
                            [&](const Timer& t) { return t.handler == handler; });
     }
-    // The parent window's events matter to nobody here, but must not pile up.
-    void drainOwnEvents()
-    {
-        if (display == nullptr)
-            return;
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-        }
-    }
-
     std::atomic<uint32> fRefCount{1};
 };
 
@@ -205,6 +197,95 @@ Display* openDisplay()
 
 } // namespace
 
+HostWindow::~HostWindow()
+{
+    close();
+}
+
+bool HostWindow::open(int width, int height, const char* title, std::string& error)
+{
+    close();
+    Display* display = openDisplay();
+    if (display == nullptr) {
+        error = "no X display (is DISPLAY set?)";
+        return false;
+    }
+    fDisplay = display;
+    fWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
+                                  static_cast<unsigned>(std::max(1, width)),
+                                  static_cast<unsigned>(std::max(1, height)), 0, 0, 0);
+    XStoreName(display, fWindow, title);
+    XMapWindow(display, fWindow);
+    XSync(display, False);
+    return true;
+}
+
+void HostWindow::close()
+{
+    auto* display = static_cast<Display*>(fDisplay);
+    if (display != nullptr) {
+        if (fWindow != 0)
+            XDestroyWindow(display, fWindow);
+        XCloseDisplay(display);
+    }
+    fDisplay = nullptr;
+    fWindow = 0;
+    fDamageEventBase = -1;
+    fFramesShown = 0;
+}
+
+void HostWindow::resize(int width, int height)
+{
+    auto* display = static_cast<Display*>(fDisplay);
+    if (display == nullptr)
+        return;
+    XResizeWindow(display, fWindow, static_cast<unsigned>(std::max(1, width)),
+                  static_cast<unsigned>(std::max(1, height)));
+    XFlush(display);
+}
+
+void HostWindow::watchFrames()
+{
+    auto* display = static_cast<Display*>(fDisplay);
+    int eventBase = 0;
+    int errorBase = 0;
+    if (display == nullptr || !XDamageQueryExtension(display, &eventBase, &errorBase))
+        return;
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, fWindow, &root, &parent, &children, &count))
+        return;
+    // The server frees each damage object with its window.
+    for (unsigned i = 0; i < count; ++i)
+        XDamageCreate(display, children[i], XDamageReportRawRectangles);
+    if (children != nullptr)
+        XFree(children);
+    XSync(display, False);
+    fDamageEventBase = eventBase;
+}
+
+void HostWindow::drainEvents()
+{
+    auto* display = static_cast<Display*>(fDisplay);
+    if (display == nullptr)
+        return;
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        // One report per drawing request: its last rectangle.
+        if (fDamageEventBase >= 0 && event.type == fDamageEventBase + XDamageNotify &&
+            !reinterpret_cast<const XDamageNotifyEvent&>(event).more)
+            ++fFramesShown;
+    }
+}
+
+int HostWindow::connectionFd() const noexcept
+{
+    return fDisplay != nullptr ? ConnectionNumber(static_cast<Display*>(fDisplay)) : -1;
+}
+
 EditorHost::~EditorHost()
 {
     close();
@@ -214,13 +295,6 @@ bool EditorHost::open(std::string& error)
 {
     if (fAttached)
         return true;
-    Display* display = openDisplay();
-    if (display == nullptr) {
-        error = "no X display (is DISPLAY set?)";
-        return false;
-    }
-    fDisplay = display;
-
     fView = fInstance.createView();
     if (!fView) {
         error = "the controller creates no editor view";
@@ -235,23 +309,22 @@ bool EditorHost::open(std::string& error)
 
     ViewRect size{};
     fView->getSize(&size);
-    fWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
-                                  static_cast<unsigned>(std::max(1, size.getWidth())),
-                                  static_cast<unsigned>(std::max(1, size.getHeight())), 0, 0, 0);
-    XStoreName(display, fWindow, "hollowtap host");
-    XMapWindow(display, fWindow);
-    XSync(display, False);
+    if (!fWindow.open(size.getWidth(), size.getHeight(), "hollowtap host", error)) {
+        close();
+        return false;
+    }
 
     fFrame = owned(new HostFrame());
-    fFrame->display = display;
-    fFrame->window = fWindow;
+    fFrame->window = &fWindow;
     fView->setFrame(fFrame.get());
-    if (fView->attached(reinterpret_cast<void*>(fWindow), kPlatformTypeX11EmbedWindowID) != kResultOk) {
+    if (fView->attached(reinterpret_cast<void*>(fWindow.window()), kPlatformTypeX11EmbedWindowID) !=
+        kResultOk) {
         error = "the editor refuses to attach to the window";
         close();
         return false;
     }
     fAttached = true;
+    fWindow.watchFrames();
     return true;
 }
 
@@ -265,17 +338,10 @@ void EditorHost::close()
     }
     fAttached = false;
     fFrame = nullptr;
-    auto* display = static_cast<Display*>(fDisplay);
-    if (display != nullptr) {
-        if (fWindow != 0)
-            XDestroyWindow(display, fWindow);
-        XCloseDisplay(display);
-    }
-    fWindow = 0;
-    fDisplay = nullptr;
+    fWindow.close();
 }
 
-void EditorHost::pump(std::chrono::milliseconds duration)
+void EditorHost::pump(std::chrono::steady_clock::duration duration)
 {
     if (!fFrame)
         return;
@@ -298,12 +364,7 @@ ViewRect EditorHost::resizeFromHost(int width, int height)
         return rect;
     if (fView->canResize() == kResultTrue)
         fView->checkSizeConstraint(&rect);
-    if (fDisplay != nullptr && fWindow != 0) {
-        XResizeWindow(static_cast<Display*>(fDisplay), fWindow,
-                      static_cast<unsigned>(std::max(1, rect.getWidth())),
-                      static_cast<unsigned>(std::max(1, rect.getHeight())));
-        XFlush(static_cast<Display*>(fDisplay));
-    }
+    fWindow.resize(rect.getWidth(), rect.getHeight());
     fView->onSize(&rect);
     return rect;
 }

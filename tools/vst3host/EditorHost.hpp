@@ -16,6 +16,41 @@ namespace hollowtap::host {
 
 class HostFrame;
 
+// A top-level X window on the host's own connection for an editor of any
+// plug-in format to embed into, and a count of the frames the editor shows in
+// it, from X DAMAGE reports on the window's children (one per drawing
+// request).
+class HostWindow {
+public:
+    HostWindow() = default;
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    // Maps a window at the root's origin; false without an X display.
+    bool open(int width, int height, const char* title, std::string& error);
+    void close();
+    bool isOpen() const noexcept { return fDisplay != nullptr; }
+    void resize(int width, int height);
+
+    // Counts frames from now on, in the children the window has (the editor's
+    // own window, once it has embedded); without the extension, none.
+    void watchFrames();
+    // Reads every event waiting on the connection, counting frames.
+    void drainEvents();
+    long framesShown() const noexcept { return fFramesShown; }
+
+    void* display() const noexcept { return fDisplay; }
+    unsigned long window() const noexcept { return fWindow; }
+    int connectionFd() const noexcept;
+
+private:
+    void* fDisplay = nullptr;
+    unsigned long fWindow = 0;
+    int fDamageEventBase = -1; // -1 while frames are not watched
+    long fFramesShown = 0;
+};
+
 class EditorHost {
 public:
     explicit EditorHost(PluginInstance& instance);
@@ -31,11 +66,11 @@ public:
 
     // Runs the run loop for the given time: due timers, ready descriptors and
     // the host window's own X events.
-    void pump(std::chrono::milliseconds duration);
+    void pump(std::chrono::steady_clock::duration duration);
 
     Steinberg::IPlugView* view() const noexcept { return fView.get(); }
-    unsigned long window() const noexcept { return fWindow; }
-    void* display() const noexcept { return fDisplay; }
+    unsigned long window() const noexcept { return fWindow.window(); }
+    void* display() const noexcept { return fWindow.display(); }
 
     // Sizes the editor asked for through IPlugFrame::resizeView, in order.
     const std::vector<Steinberg::ViewRect>& resizeRequests() const noexcept;
@@ -43,13 +78,15 @@ public:
     // onSize with the constrained rectangle, which is returned.
     Steinberg::ViewRect resizeFromHost(int width, int height);
     int registeredTimerCount() const noexcept;
+    // Frames the editor has put on its window since open(), counted while
+    // pump() runs (see HostWindow).
+    long framesShown() const noexcept { return fWindow.framesShown(); }
 
 private:
     PluginInstance& fInstance;
+    HostWindow fWindow;
     Steinberg::IPtr<HostFrame> fFrame;
     Steinberg::IPtr<Steinberg::IPlugView> fView;
-    void* fDisplay = nullptr;
-    unsigned long fWindow = 0;
     bool fAttached = false;
 };
 
