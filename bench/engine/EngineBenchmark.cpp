@@ -22,37 +22,41 @@ constexpr size_t kSceneFrames = 4 * 48000; // four bars of kicks, looped
 
 enum class Scene { BellDucking, FullBandDucking, Silence, DenormalTail };
 
-StereoScene makeScene(Scene scene)
+StereoBuffers makeScene(Scene scene)
 {
     switch (scene) {
     case Scene::Silence:
-        return StereoScene(silence(kSceneFrames), silence(kSceneFrames));
+        return StereoBuffers(silence(kSceneFrames), silence(kSceneFrames));
     case Scene::DenormalTail: {
         // A tail that has decayed to about 1e-30 and keeps decaying.
         std::vector<float> tail(kSceneFrames);
         for (size_t i = 0; i < kSceneFrames; ++i)
             tail[i] = static_cast<float>(1e-30 * std::exp(-static_cast<double>(i) / 20000.0) *
                                          std::sin(kTwoPi * 80.0 * i / kRate));
-        return StereoScene(tail, tail);
+        return StereoBuffers(tail, tail);
     }
     default:
         // Kicks every half second keep the reduction moving: attack, hold, release.
-        return StereoScene(bassAndPad(0.25, kRate, kSceneFrames), kicks(0.9, 0.5, kRate, kSceneFrames));
+        return StereoBuffers(bassAndPad(0.25, kRate, kSceneFrames), kicks(0.9, 0.5, kRate, kSceneFrames));
     }
 }
 
 void runScene(benchmark::State& state, Scene scene)
 {
-    StereoScene audio = makeScene(scene);
+    StereoBuffers audio = makeScene(scene);
     DuckingEngine engine;
     engine.settings[kMode] = scene == Scene::FullBandDucking ? 1.0f : 0.0f;
     engine.reset(kRate);
-    audio.processAll(engine, kBlock); // settle the smoothers
+    for (size_t first = 0; first + kBlock <= audio.frames(); first += kBlock) { // settle the smoothers
+        const StereoBuffers::Block block = audio.at(first);
+        engine.process(block.inputs, block.outputs, kBlock);
+    }
 
     size_t first = 0;
     double reductionSum = 0.0;
     for (auto _ : state) {
-        audio.processBlock(engine, first, kBlock);
+        const StereoBuffers::Block block = audio.at(first);
+        engine.process(block.inputs, block.outputs, kBlock);
         benchmark::DoNotOptimize(audio.outLeft.data());
         benchmark::ClobberMemory();
         reductionSum += engine.meters.reduction;

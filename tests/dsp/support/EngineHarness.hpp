@@ -1,6 +1,7 @@
 // Engine set-ups for the tests: settings by name, and runs over whole signals.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -10,6 +11,25 @@
 #include "Signals.hpp"
 
 namespace tavelin::testing {
+
+// Buffers run through the engine in blocks.
+struct StereoScene : StereoBuffers {
+    using StereoBuffers::StereoBuffers;
+
+    // Frames [first, first + count) as one block.
+    void processBlock(DuckingEngine& engine, size_t first, uint32_t count)
+    {
+        const Block block = at(first);
+        engine.process(block.inputs, block.outputs, count);
+    }
+
+    // The whole scene in blocks of `blockSize` (the last one may be shorter).
+    void processAll(DuckingEngine& engine, uint32_t blockSize)
+    {
+        for (size_t first = 0; first < frames(); first += blockSize)
+            processBlock(engine, first, static_cast<uint32_t>(std::min<size_t>(blockSize, frames() - first)));
+    }
+};
 
 using SettingOverrides = std::initializer_list<std::pair<ParameterIndex, float>>;
 
