@@ -118,8 +118,8 @@ TEST(Detector, SilenceReadsTheFloorAndReducesNothing)
     const float* inputs[4] = {nullptr, nullptr, nullptr, nullptr};
     std::vector<float> left(512), right(512);
     float* outputs[2] = {left.data(), right.data()};
-    engine.process(inputs, outputs, 512);
-    engine.process(nullptr, outputs, 512);
+    processChecked(engine, inputs, outputs, 512);
+    processChecked(engine, nullptr, outputs, 512);
     EXPECT_EQ(engine.reductionDb, 0.0);
     EXPECT_NEAR(engine.meters.key_peak, -90.0f, 1e-4f);
     EXPECT_GT(engine.meters.key_peak, -90.0f); // -89.99999: the floor as rounded

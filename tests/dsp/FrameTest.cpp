@@ -60,7 +60,7 @@ TEST(Frame, OutputsMayAliasTheMainInputs)
     a.processAll(separate, 512);
     const float* inputs[4] = {b.mainLeft.data(), b.mainRight.data(), b.sideLeft.data(), b.sideRight.data()};
     float* outputs[2] = {b.mainLeft.data(), b.mainRight.data()};
-    aliased.process(inputs, outputs, static_cast<uint32_t>(frames));
+    processChecked(aliased, inputs, outputs, static_cast<uint32_t>(frames));
     EXPECT_EQ(b.mainLeft, a.outLeft);
     EXPECT_EQ(b.mainRight, a.outRight);
 }
