@@ -16,7 +16,7 @@ readonly TRIXIE_PIN=/etc/apt/preferences.d/tavelin-trixie
 readonly FROM_TRIXIE=(dpf-source libvst3sdk-dev)
 
 BUILD_PACKAGES=(
-    build-essential cmake pkg-config git patch
+    build-essential clang cmake pkg-config git patch
     libx11-dev libxext-dev libxrandr-dev libxcursor-dev libgl-dev libdbus-1-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libsndfile1-dev libsamplerate0-dev libcairo2-dev nlohmann-json3-dev

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds what is missing and runs every test: the whole suite under a virtual X
 # display (the editor tests open real windows), then the engine tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then the whole suite
+# built with clang.
 # Usage: bash scripts/test.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,3 +21,11 @@ cmake --build "$sanitized" -j"$jobs" --target dsp_tests plugin_tests
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 "$sanitized/tests/dsp/dsp_tests" --gtest_brief=1
 "$sanitized/tests/plugin/plugin_tests" --gtest_brief=1
+
+# The same sources built with clang: the plug-in bundle must load in the host
+# tests, and the engine must give the same bits (the fingerprint).
+clang_build="$build-clang"
+CC=clang CXX=clang++ cmake -S . -B "$clang_build" -DCMAKE_BUILD_TYPE=Release ${DPF_DIR:+-DDPF_DIR="$DPF_DIR"} >/dev/null
+cmake --build "$clang_build" -j"$jobs"
+xvfb-run -a -s "-screen 0 1920x1200x24" \
+    ctest --test-dir "$clang_build" --output-on-failure -j"$jobs" --timeout 600
