@@ -3,37 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "BellAmplitude.hpp"
-
 namespace tavelin {
-
-namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kLowestCentreHz = 15.0;
-constexpr double kHighestCentreFraction = 0.42; // of the sample rate: keeps tan() finite
-
-// Pre-warped integrator gain for the limited centre.
-double warpedGain(double centreHz, double sampleRate) noexcept
-{
-    double fc = std::min(centreHz, kHighestCentreFraction * sampleRate);
-    fc = std::max(fc, kLowestCentreHz);
-    return std::tan(kPi * fc / sampleRate);
-}
-
-} // namespace
 
 double octavesToQ(double widthOctaves) noexcept
 {
-    const double p = std::pow(2.0, widthOctaves);
-    double q = std::sqrt(p) / (p - 1.0);
-    q = std::min(q, 5.0);
-    return std::max(q, 0.15);
+    const double p = std::exp2(widthOctaves);
+    return std::max(std::min(std::sqrt(p) / (p - 1.0), 5.0), 0.15);
 }
 
 BandShape bandShape(double centreHz, double widthOctaves, double sampleRate) noexcept
 {
-    return {warpedGain(centreHz, sampleRate), octavesToQ(widthOctaves)};
+    constexpr double kPi = 3.14159265358979323846;
+    // The top limit keeps tan() finite at every rate.
+    const double fc = std::max(std::min(centreHz, 0.42 * sampleRate), 15.0);
+    return {std::tan(kPi * fc / sampleRate), octavesToQ(widthOctaves)};
 }
 
 void BandFilter::setBandPass(double centreHz, double widthOctaves, double sampleRate) noexcept
@@ -48,18 +31,33 @@ void BandFilter::setBell(double centreHz, double widthOctaves, double gainDb, do
 
 void BandFilter::setBandPass(const BandShape& shape) noexcept
 {
-    const double g = shape.g;
-    k = 1.0 / shape.q;
-    a1 = 1.0 / ((g + k) * g + 1.0);
-    a2 = g * a1;
-    a3 = g * a2;
+    setDamping(shape.g, 1.0 / shape.q);
     m1 = 0.0;
     bandPass = true;
 }
 
 void BandFilter::setBell(const BandShape& shape, double gainDb) noexcept
 {
-    setBellAmplitude(shape, bellAmplitude(gainDb));
+    const double amplitude = std::pow(10.0, gainDb / 40.0);
+    setDamping(shape.g, 1.0 / (shape.q * amplitude));
+    m1 = (amplitude * amplitude - 1.0) * k;
+    bandPass = false;
+}
+
+void BandFilter::setDamping(double g, double damping) noexcept
+{
+    k = damping;
+    a1 = 1.0 / ((g + k) * g + 1.0);
+    a2 = g * a1;
+    a3 = g * a2;
+}
+
+void BandFilter::copyCoefficientsFrom(const BandFilter& other) noexcept
+{
+    const double ic1 = ic1eq, ic2 = ic2eq;
+    *this = other;
+    ic1eq = ic1;
+    ic2eq = ic2;
 }
 
 } // namespace tavelin

@@ -1,7 +1,7 @@
 // One zero-delay-feedback state-variable section (linear trapezoidal
-// integration), used as the detector's band-pass and as the cut's bell.
-// Coefficients are set off the sample path; one tick serves a single section
-// (processSample) or a left/right pair that shares the coefficients.
+// integration), the detector's band-pass and the cut's bell. Coefficients are
+// set off the sample path; one sample step serves a single section
+// (processSample) and a left/right pair sharing the coefficients (FilterPair).
 #pragma once
 
 #include <cmath>
@@ -14,7 +14,7 @@ namespace tavelin {
 // correction), limited to 0.15 ... 5.
 double octavesToQ(double widthOctaves) noexcept;
 
-// What a section's coefficients need from the centre and width: the
+// What a section's coefficients need from the centre and the width: the
 // pre-warped integrator gain for the limited centre, and the quality factor.
 struct BandShape {
     double g;
@@ -39,28 +39,11 @@ struct BandFilter {
     void setBell(double centreHz, double widthOctaves, double gainDb, double sampleRate) noexcept;
     void setBandPass(const BandShape& shape) noexcept;
     void setBell(const BandShape& shape, double gainDb) noexcept;
-    // The bell for A = 10^(gainDb/40) already computed.
-    void setBellAmplitude(const BandShape& shape, double amplitude) noexcept
-    {
-        const double g = shape.g;
-        k = 1.0 / (shape.q * amplitude);
-        a1 = 1.0 / ((g + k) * g + 1.0);
-        a2 = g * a1;
-        a3 = g * a2;
-        m1 = (amplitude * amplitude - 1.0) * k;
-        bandPass = false;
-    }
 
     // Takes the coefficients of `other`, keeps this section's own states.
-    void copyCoefficientsFrom(const BandFilter& other) noexcept
-    {
-        a1 = other.a1;
-        a2 = other.a2;
-        a3 = other.a3;
-        k = other.k;
-        m1 = other.m1;
-        bandPass = other.bandPass;
-    }
+    void copyCoefficientsFrom(const BandFilter& other) noexcept;
+    // k, then a1, a2 and a3 from it and g.
+    void setDamping(double g, double damping) noexcept;
 
     void clearState() noexcept
     {
@@ -68,44 +51,100 @@ struct BandFilter {
         ic2eq = 0.0;
     }
 
-    double processSample(double x) noexcept { return step(x, ic1eq, ic2eq, *this); }
+    double processSample(double x) noexcept
+    {
+        const Doubled<double> c{2.0 * a1, 2.0 * a2, 2.0 * a3};
+        return output(*this, x, 0.5 * tick(c, x, ic1eq, ic2eq));
+    }
 
-    // The one sample step: updates the states and returns the band output. T
-    // is double, or a vector of doubles for sections that share one set of
-    // coefficients `c` (fields a1, a2, a3) and keep their states side by side.
-    template <typename T, typename Coefficients>
-    static T tick(T x, T& ic1, T& ic2, const Coefficients& c) noexcept
+    // The coefficients a1, a2, a3 times two: the sample step then yields
+    // 2 band and 2 low from the same roundings scaled by two (exact), so the
+    // state update needs no doubling of its own on the recursion's path.
+    template <typename T> struct Doubled {
+        T a1, a2, a3;
+    };
+
+    // The sample step: updates the states and returns twice the band output.
+    // T is double for one section, or a StereoSample for a pair of sections
+    // that share their coefficients, their states side by side.
+    template <typename T> static T tick(const Doubled<T>& c, T x, T& ic1, T& ic2) noexcept
     {
         const T d = x - ic2;
-        const T band = c.a1 * ic1 + c.a2 * d;
-        const T low = ic2 + c.a2 * ic1 + c.a3 * d;
-        ic1 = flushTiny(2.0 * band - ic1);
-        ic2 = flushTiny(2.0 * low - ic2);
-        return band;
+        const T band2 = c.a1 * ic1 + c.a2 * d;
+        const T low2 = ic2 + ic2 + c.a2 * ic1 + c.a3 * d;
+        ic1 = band2 - ic1;
+        ic2 = low2 - ic2;
+        flushTiny(ic1, ic2);
+        return band2;
     }
 
-    // Unity gain at the centre.
-    template <typename T> static T bandPassOutput(T band, T k) noexcept { return k * band; }
-    // The input plus the weighted band: the bell's cut (or boost) around the centre.
-    template <typename T> static T bellOutput(T x, T band, T m1) noexcept { return x + m1 * band; }
-
-    template <typename T, typename Coefficients>
-    static T step(T x, T& ic1, T& ic2, const Coefficients& c) noexcept
+    // The section's output for input x and band output `band`.
+    template <typename T, typename Coefficients> static T output(const Coefficients& c, T x, T band) noexcept
     {
-        const T band = tick(x, ic1, ic2, c);
-        return c.bandPass ? bandPassOutput(band, c.k) : bellOutput(x, band, c.m1);
+        if (c.bandPass)
+            return c.k * band;  // unity gain at the centre
+        return x + c.m1 * band; // the bell's cut (or boost) around the centre
     }
 
+    // States below this magnitude become exactly 0, so a decaying filter ends
+    // instead of crawling through denormals.
     static constexpr double kFlushBelow = 1e-25;
 
 private:
-    // Tiny states would decay through denormals; NaN compares false and stays.
-    static double flushTiny(double v) noexcept { return std::fabs(v) < kFlushBelow ? 0.0 : v; }
-    // The same lane by lane, for a vector of doubles.
-    template <typename Vector> static Vector flushTiny(Vector v) noexcept
+    // NaN compares false and stays.
+    static void flushTiny(double& ic1, double& ic2) noexcept
     {
-        using Mask = decltype(v < v);
-        return reinterpret_cast<Vector>(reinterpret_cast<Mask>(v) & ~(magnitudes(v) < kFlushBelow));
+        ic1 = std::fabs(ic1) < kFlushBelow ? 0.0 : ic1;
+        ic2 = std::fabs(ic2) < kFlushBelow ? 0.0 : ic2;
+    }
+    // Tiny states are rare while there is signal: a branch that is almost
+    // never taken keeps the test off the recursion's path. A lane of the
+    // smaller magnitudes is tiny, or NaN, wherever either state is tiny.
+    static void flushTiny(StereoSample& ic1, StereoSample& ic2) noexcept
+    {
+        const StereoSample a = magnitude(ic1), b = magnitude(ic2);
+        const StereoSample smaller = a < b ? a : b;
+        if (__builtin_expect(!(smaller[0] >= kFlushBelow) || !(smaller[1] >= kFlushBelow), 0)) {
+            ic1 = a < kFlushBelow ? StereoSample{} : ic1;
+            ic2 = b < kFlushBelow ? StereoSample{} : ic2;
+        }
+    }
+};
+
+// The left and right sections of a pair in one vector, for the length of a
+// stage: the left section's coefficients (the pair shares one set), doubled,
+// and both sections' states.
+struct FilterPair {
+    BandFilter::Doubled<StereoSample> doubled;
+    StereoSample k, m1; // halved: they weigh twice the band output
+    bool bandPass;
+    StereoSample ic1, ic2;
+
+    FilterPair(const BandFilter& left, const BandFilter& right) noexcept
+        : FilterPair(left, StereoSample{left.ic1eq, right.ic1eq}, StereoSample{left.ic2eq, right.ic2eq})
+    {
+    }
+    FilterPair(const BandFilter& coefficients, StereoSample states1, StereoSample states2) noexcept
+        : doubled{splat(2.0 * coefficients.a1), splat(2.0 * coefficients.a2), splat(2.0 * coefficients.a3)},
+          k(splat(0.5 * coefficients.k)), m1(splat(0.5 * coefficients.m1)), bandPass(coefficients.bandPass),
+          ic1(states1), ic2(states2)
+    {
+    }
+
+    void takeCoefficients(const BandFilter& left) noexcept { *this = FilterPair(left, ic1, ic2); }
+
+    // The outputs of both sections for the next input pair; updates their states.
+    StereoSample step(StereoSample x) noexcept
+    {
+        return BandFilter::output(*this, x, BandFilter::tick(doubled, x, ic1, ic2));
+    }
+
+    void storeStates(BandFilter& left, BandFilter& right) const noexcept
+    {
+        left.ic1eq = ic1[0];
+        right.ic1eq = ic1[1];
+        left.ic2eq = ic2[0];
+        right.ic2eq = ic2[1];
     }
 };
 

@@ -5,10 +5,14 @@
 #include <cstdint>
 
 #include "BandFilter.hpp"
+#include "BlockConstants.hpp"
 #include "CoefficientCache.hpp"
 #include "EngineTypes.hpp"
 
 namespace tavelin {
+
+struct BlockMeters;
+class InputChannels;
 
 class DuckingEngine {
 public:
@@ -23,9 +27,6 @@ public:
     // present, and may alias the main inputs. Writes meters, also for 0 frames.
     // Allocates nothing, locks nothing.
     void process(const float* const* inputs, float* const* outputs, uint32_t frames) noexcept;
-
-    // Coefficients are recomputed on frames whose running count is a multiple of this.
-    static constexpr uint32_t kCoefficientGrid = 16;
 
     EngineSettings settings = defaultEngineSettings(); // written by the plug-in before each block
     double sampleRate = 48000.0;                       // Hz, validated
@@ -50,7 +51,15 @@ public:
 
 private:
     void resetRunningState() noexcept;
+    // The stages of the signal path over a block (DuckingEngine.cpp).
+    void runStages(const InputChannels& in, const BlockConstants& c, float* const* outputs, uint32_t frames,
+                   BlockMeters& maxima) noexcept;
 
+    // A silent block on a settled engine, without the signal path.
+    bool silentAndSettled(const InputChannels& in, const BlockConstants& c, uint32_t frames) const noexcept;
+    void passSilence(const BlockConstants& c, float* const* outputs, uint32_t frames) noexcept;
+
+    BlockConstantsCache fBlockConstants;
     CoefficientCache fKeyCoefficients; // of keyLeft and keyRight
     CoefficientCache fCutCoefficients; // of cutLeft and cutRight
 };

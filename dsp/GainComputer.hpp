@@ -1,8 +1,14 @@
-// The gain computer's sample steps: soft-knee static curve, hold, and one-pole
-// attack/release ballistics in the dB domain. Reductions are positive dB of cut.
+// Gain computer: the soft-knee static curve of each frame's level, then hold
+// and one-pole attack/release ballistics in the dB domain. Reductions are
+// positive dB of cut. Then CutCoefficients.hpp.
 #pragma once
 
 #include <algorithm>
+
+#include "BlockConstants.hpp"
+#include "Decibels.hpp"
+#include "StereoSample.hpp"
+#include "SubBlock.hpp"
 
 namespace tavelin {
 
@@ -11,10 +17,11 @@ namespace tavelin {
 // the result is limited to 0 ... depthDb.
 inline double staticReductionDb(float overDb, double slope, double depthDb) noexcept
 {
-    // Both pieces are computed and one is selected: levels cross the knee often.
-    const double intoKnee = static_cast<double>(overDb) + 3.0;
-    const double knee = overDb > -3.0f ? slope * (intoKnee * intoKnee) / 12.0 : 0.0;
-    const double target = overDb >= 3.0f ? slope * overDb : knee;
+    const double over = overDb; // exact: its comparisons are the float's
+    const double intoKnee = over + 3.0;
+    const double kneeCurve = slope * (intoKnee * intoKnee) / 12.0;
+    const double knee = over > -3.0 ? kneeCurve : 0.0;
+    const double target = over >= 3.0 ? slope * over : knee;
     return std::min(std::max(target, 0.0), depthDb);
 }
 
@@ -37,13 +44,54 @@ inline void holdStage(double target, double holdLength, double& heldDb, double& 
 // through denormals.
 constexpr double kReductionFloorDb = 1e-8;
 
-// Attack when the cut deepens, release when it recedes or stays.
-inline double ballistics(double reductionDb, double heldDb, double attackCoefficient,
-                         double releaseCoefficient) noexcept
-{
-    const double c = heldDb > reductionDb ? attackCoefficient : releaseCoefficient;
-    const double next = reductionDb * c + (1.0 - c) * heldDb;
-    return next < kReductionFloorDb ? 0.0 : next;
-}
+class GainComputer {
+public:
+    GainComputer(double heldDb, double holdSamples, double reductionDb, const BlockConstants& c) noexcept
+        : fHeld(heldDb), fHoldLeft(holdSamples), fReduction(reductionDb), c(c)
+    {
+    }
+
+    // The static target of every frame of the sub-block from its floored
+    // level. The level in dB is needed only where the curve bends: off the
+    // bends the target is 0 or the depth, whatever the level.
+    void setTargets(SubBlock& s) const noexcept
+    {
+        uint32_t bends = 0;
+        for (uint32_t i = 0; i < s.count; ++i)
+            bends |= !(s.level[i] <= c.kneeStartLevel) & !(s.level[i] >= c.fullDepthLevel);
+        if (bends != 0) {
+            for (uint32_t i = 0; i < s.count; ++i)
+                s.target[i] = staticReductionDb(levelToDb(s.level[i]) - c.thresholdDb, c.slope, c.depthDb);
+        } else {
+            for (uint32_t i = 0; i < s.count; ++i)
+                s.target[i] = s.level[i] <= c.kneeStartLevel ? 0.0 : c.depthDb;
+        }
+    }
+
+    // reductionDb after the next frame, from its target.
+    double step(double target) noexcept
+    {
+        holdStage(target, c.holdLength, fHeld, fHoldLeft);
+
+        // Attack when the cut deepens, release when it recedes or stays.
+        const bool deepens = fHeld > fReduction;
+        const double next = deepens ? fReduction * c.attackCoefficient + c.attackTake * fHeld
+                                    : fReduction * c.releaseCoefficient + c.releaseTake * fHeld;
+        fReduction = next < kReductionFloorDb ? 0.0 : next;
+        fPeak = std::max(fPeak, fReduction);
+        return fReduction;
+    }
+
+    double heldDb() const noexcept { return fHeld; }
+    double holdSamples() const noexcept { return fHoldLeft; }
+    double reductionDb() const noexcept { return fReduction; }
+    double peak() const noexcept { return fPeak; } // the largest reductionDb so far
+
+private:
+    double fHeld, fHoldLeft;
+    double fReduction; // dB of cut
+    double fPeak = 0.0;
+    const BlockConstants& c;
+};
 
 } // namespace tavelin

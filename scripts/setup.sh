@@ -22,7 +22,7 @@ readonly TRIXIE_SRC_LIST=/etc/apt/sources.list.d/tavelin-trixie-src.sources
 readonly VST3SDK_SRC=/usr/src/vst3sdk
 
 BUILD_PACKAGES=(
-    build-essential cmake pkg-config git patch
+    build-essential clang cmake pkg-config git patch
     libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxdamage-dev libgl-dev libdbus-1-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libsndfile1-dev libsamplerate0-dev libcairo2-dev nlohmann-json3-dev

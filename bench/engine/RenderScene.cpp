@@ -26,18 +26,19 @@ double rms(const std::vector<float>& v, size_t first, size_t count)
 }
 
 struct Render {
-    StereoScene scene;
+    StereoBuffers scene;
     std::vector<float> reduction; // meter per window
 };
 
 Render render(std::vector<float> main, float mode)
 {
-    Render r{StereoScene(std::move(main), kicks(0.9, 0.5, kRate, kFrames)), {}};
+    Render r{StereoBuffers(std::move(main), kicks(0.9, 0.5, kRate, kFrames)), {}};
     DuckingEngine engine;
     engine.settings[kMode] = mode;
     engine.reset(kRate);
     for (size_t first = 0; first < kFrames; first += kWindow) {
-        r.scene.processBlock(engine, first, kWindow);
+        const StereoBuffers::Block block = r.scene.at(first);
+        engine.process(block.inputs, block.outputs, kWindow);
         r.reduction.push_back(engine.meters.reduction);
     }
     return r;

@@ -2,11 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
-#include "BellAmplitude.hpp"
+#include "Decibels.hpp"
 #include "EngineHarness.hpp"
-#include "FullBandGain.hpp"
 
 namespace tavelin::testing {
 namespace {
@@ -105,59 +103,15 @@ TEST(Cut, ZoneGlidesToANewCentreAndLeftRightShareTheCut)
 } // namespace
 } // namespace tavelin::testing
 
-// The sample path's full-band gain must be the library's single-precision
-// 10^(-dB/20) bit for bit. Every 4099th float of 0 ... 18 dB here; the tool
-// full_band_gain_check goes through all of them.
-TEST(Cut, FullBandGainIsTheLibraryValueBitForBit)
+// The full-band gain against the closed form 10^(-r/20): exactly 1 for no
+// reduction, and within half an ulp and a thousandth elsewhere (decibel_check
+// goes through every reduction of 0 to 18 dB).
+TEST(Cut, FullBandGainIsTheDecibelGain)
 {
-    uint32_t differences = 0;
-    const auto check = [&](float reduction) {
-        if (tavelin::fullBandGain(reduction) != tavelin::dbToGain(-reduction))
-            ++differences;
-    };
-    for (const float edge : {0.0f, 1e-8f, 0.001f, 6.0f, 12.0f, 18.0f, std::nextafter(18.0f, 0.0f)})
-        check(edge);
-    // Consecutive floats have consecutive bit patterns.
-    const auto bitsOf = [](float v) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        return bits;
-    };
-    for (uint32_t bits = bitsOf(1e-8f); bits <= bitsOf(18.0f); bits += 4099) {
-        float reduction;
-        std::memcpy(&reduction, &bits, sizeof reduction);
-        check(reduction);
-    }
-    EXPECT_EQ(differences, 0u);
-}
-
-// The bell's amplitude must be the library's double 10^(dB/40) bit for bit; the
-// inline form answers for most gains and leaves the rest, and anything outside
-// -18 ... 0 dB, to the library. bell_amplitude_check tries many millions.
-TEST(Cut, BellAmplitudeIsTheLibraryValueBitForBit)
-{
-    uint32_t answered = 0, swept = 0, differences = 0;
-    const auto check = [&](double gainDb) {
-        double fast;
-        const bool answers = tavelin::bellAmplitudeInline(gainDb, fast);
-        const double library = tavelin::bellAmplitudeLibrary(gainDb);
-        const double combined = tavelin::bellAmplitude(gainDb);
-        if (answers && std::memcmp(&fast, &library, sizeof library) != 0)
-            ++differences;
-        if (std::memcmp(&combined, &library, sizeof library) != 0)
-            ++differences;
-        return answers;
-    };
-    for (const double edge : {0.0, -0.0, -1e-8, -0.001, -6.0, -12.0, -18.0, std::nextafter(-18.0, 0.0)})
-        check(edge);
-    for (double gainDb = -18.0; gainDb < 0.0; gainDb += 0.000731) {
-        answered += check(gainDb) ? 1 : 0;
-        ++swept;
-    }
-    EXPECT_EQ(differences, 0u);
-    EXPECT_GT(answered, swept * 8 / 10);
-    for (const double outside : {-18.5, 0.5, -HUGE_VAL, std::nan("")}) {
-        double unused;
-        EXPECT_FALSE(tavelin::bellAmplitudeInline(outside, unused)) << outside;
+    EXPECT_EQ(tavelin::fullBandGain(0.0f), 1.0f);
+    for (const float reduction : {1e-8f, 0.001f, 0.5f, 6.0f, 6.0206f, 12.0f, 17.9999f, 18.0f}) {
+        const double exact = std::pow(10.0, -static_cast<double>(reduction) / 20.0);
+        const double ulp = std::ldexp(1.0, std::ilogb(exact) - 23);
+        EXPECT_LE(std::fabs(tavelin::fullBandGain(reduction) - exact), 0.501 * ulp) << reduction << " dB";
     }
 }

@@ -19,10 +19,9 @@ StereoScene musicalScene(size_t frames, double kickPeriodSeconds = 0.25)
     return scene;
 }
 
-// Long blocks run the cut a grid interval behind the detector; blocks of 16
-// or fewer frames run both frame by frame. Over a second of kicks the
-// reduction attacks, holds and releases, and meets the rare values only the
-// library can settle, in both modes.
+// A block runs in sub-blocks that end on the grid, so block lengths cut the
+// stretches differently. Over a second of kicks the reduction attacks, holds
+// and releases, in both modes and while the zone glides.
 TEST(Frame, BlockSizeDoesNotChangeTheOutput)
 {
     struct Case {
@@ -45,8 +44,8 @@ TEST(Frame, BlockSizeDoesNotChangeTheOutput)
             both.insert(both.end(), scene.outRight.begin(), scene.outRight.end());
             if (reference.empty())
                 reference = both;
-            EXPECT_EQ(both, reference) << "mode " << c.mode << (c.glide ? ", glide" : "") << ", blocks of "
-                                       << blockSize;
+            EXPECT_EQ(both, reference)
+                << "mode " << c.mode << (c.glide ? ", glide" : "") << ", blocks of " << blockSize;
         }
     }
 }
@@ -61,7 +60,7 @@ TEST(Frame, OutputsMayAliasTheMainInputs)
     a.processAll(separate, 512);
     const float* inputs[4] = {b.mainLeft.data(), b.mainRight.data(), b.sideLeft.data(), b.sideRight.data()};
     float* outputs[2] = {b.mainLeft.data(), b.mainRight.data()};
-    aliased.process(inputs, outputs, static_cast<uint32_t>(frames));
+    processChecked(aliased, inputs, outputs, static_cast<uint32_t>(frames));
     EXPECT_EQ(b.mainLeft, a.outLeft);
     EXPECT_EQ(b.mainRight, a.outRight);
 }
@@ -99,8 +98,8 @@ TEST(Frame, InputSamplesAreSanitisedEverywhere)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    // After 16 silent frames, bad values in both halves of a grid-to-grid run:
-    // in blocks of 16 the run is read at once, in blocks of 1 frame by frame.
+    // After 16 silent frames, bad values in both halves of a grid interval:
+    // in blocks of 16 it is read as one sub-block, in blocks of 1 frame by frame.
     const std::vector<float> main = {100.0f,  -100.0f, nan,    inf, -inf, 64.0f, 0.5f,  0.5f,
                                      -100.0f, nan,     100.0f, inf, -inf, 0.5f,  64.0f, 0.25f};
     const std::vector<float> side = {nan,  inf,  -inf, 100.0f,  nan,  nan,  nan,  0.0f,

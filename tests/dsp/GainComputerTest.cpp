@@ -158,8 +158,7 @@ TEST(GainComputer, ReductionEvolvesWhileBypassed)
     EXPECT_NEAR(run.engine.meters.reduction, 6.0f, 1e-5f);
 }
 
-// The engine skips the logarithm where the curve is flat (below the knee, at
-// full depth); levels right at those edges must still follow the curve.
+// Levels right at the edges of the knee and of full depth follow the curve.
 TEST(GainComputer, LevelsAroundTheCurveEdgesFollowTheCurve)
 {
     const float threshold = -28.0f;

@@ -140,5 +140,25 @@ TEST(OutputStage, NonFiniteResultPassesTheDrySampleAndClearsOnlyThatChannelsCut)
     EXPECT_EQ(engine.reductionDb, reference.reductionDb);
 }
 
+// A broken state in the middle of a block: the frames after the guard's in
+// the same block run from the cleared state (the harness holds them to the
+// plain engine). A broken detector state makes every result non-finite: every
+// frame passes its dry sample.
+TEST(OutputStage, GuardInsideABlockClearsTheCutForTheFramesAfterIt)
+{
+    DuckingEngine engine = makeEngine(kRate, {{kThreshold, -60.0f}});
+    StereoScene scene(sine(100.0, 0.5, kRate, 9600), kicks(0.9, 1.0, kRate, 9600));
+    scene.processBlock(engine, 0, 4805);
+    engine.cutRight.ic2eq = std::nan("");
+    scene.processBlock(engine, 4805, 40);
+    EXPECT_EQ(scene.outRight[4805], scene.mainRight[4805]);
+    EXPECT_TRUE(std::isfinite(engine.cutRight.ic2eq));
+
+    engine.keyLeft.ic1eq = INFINITY;
+    scene.processBlock(engine, 4845, 100);
+    for (size_t i = 4845; i < 4945; ++i)
+        ASSERT_EQ(scene.outLeft[i], scene.mainLeft[i]) << "frame " << i;
+}
+
 } // namespace
 } // namespace tavelin::testing

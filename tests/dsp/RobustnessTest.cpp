@@ -1,5 +1,6 @@
 // Random settings every block over loud noise, bursts and broken samples, at
-// every supported kind of rate: the output stays finite and bounded.
+// every supported kind of rate: the output stays finite and bounded, and the
+// same as the plain engine's.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -66,7 +67,8 @@ TEST(Robustness, RandomSettingsEveryBlockNeverGoNonFiniteOrRunAway)
             engine.settings = randomSettings(random);
             for (auto& b : in)
                 fillInput(b, random);
-            engine.process(random() % 32 == 0 ? nullptr : inputs, outputs, frames);
+            ASSERT_EQ(processBoth(engine, random() % 32 == 0 ? nullptr : inputs, outputs, frames), "")
+                << "the engine and the plain engine differ after " << done << " frames";
             done += frames;
 
             for (uint32_t i = 0; i < frames; ++i)

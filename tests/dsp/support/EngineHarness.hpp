@@ -1,15 +1,58 @@
-// Engine set-ups for the tests: settings by name, and runs over whole signals.
+// Engine set-ups for the tests: settings by name, and runs over whole signals
+// in which every block is held to the plain engine.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
 #include "DuckingEngine.hpp"
+#include "EngineAgreement.hpp"
 #include "Signals.hpp"
 
 namespace tavelin::testing {
+
+// engine.process, with the block also run through the plain engine: a
+// difference in any bit fails the test and names the first one.
+inline void processChecked(DuckingEngine& engine, const float* const* inputs, float* const* outputs,
+                           uint32_t frames)
+{
+    const std::string difference = processBoth(engine, inputs, outputs, frames);
+    if (!difference.empty())
+        ADD_FAILURE() << "the engine and the plain engine differ, " << difference;
+}
+
+// Buffers run through the engine in blocks, each block checked against the
+// plain engine.
+struct StereoScene : StereoBuffers {
+    using StereoBuffers::StereoBuffers;
+
+    // Frames [first, first + count) as one block.
+    void processBlock(DuckingEngine& engine, size_t first, uint32_t count)
+    {
+        const Block block = at(first);
+        const std::string difference = processBoth(engine, block.inputs, block.outputs, count);
+        if (!difference.empty() && !fDifferenceReported) {
+            fDifferenceReported = true; // the first is the one that tells
+            ADD_FAILURE() << "the engine and the plain engine differ in the block at frame " << first << ", "
+                          << difference;
+        }
+    }
+
+    // The whole scene in blocks of `blockSize` (the last one may be shorter).
+    void processAll(DuckingEngine& engine, uint32_t blockSize)
+    {
+        for (size_t first = 0; first < frames(); first += blockSize)
+            processBlock(engine, first, static_cast<uint32_t>(std::min<size_t>(blockSize, frames() - first)));
+    }
+
+private:
+    bool fDifferenceReported = false;
+};
 
 using SettingOverrides = std::initializer_list<std::pair<ParameterIndex, float>>;
 

@@ -1,13 +1,11 @@
-// Generated test and benchmark signals, and a small harness that runs the
-// engine over whole buffers in blocks.
+// Generated test and benchmark signals, and the buffers an engine runs on.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
-
-#include "DuckingEngine.hpp"
 
 namespace tavelin::testing {
 
@@ -68,11 +66,11 @@ inline std::vector<float> noise(double amplitude, size_t frames, uint32_t seed)
 }
 
 // Four input channels and two outputs of one length.
-struct StereoScene {
+struct StereoBuffers {
     std::vector<float> mainLeft, mainRight, sideLeft, sideRight;
     std::vector<float> outLeft, outRight;
 
-    StereoScene(std::vector<float> main, std::vector<float> side)
+    StereoBuffers(std::vector<float> main, std::vector<float> side)
         : mainLeft(main), mainRight(std::move(main)), sideLeft(side), sideRight(std::move(side)),
           outLeft(mainLeft.size()), outRight(mainLeft.size())
     {
@@ -80,22 +78,16 @@ struct StereoScene {
 
     size_t frames() const { return mainLeft.size(); }
 
-    // Processes frames [first, first + count) as one block.
-    void processBlock(DuckingEngine& engine, size_t first, uint32_t count)
+    // The engine's buffer arrays for a block that starts at frame `first`.
+    struct Block {
+        const float* inputs[4];
+        float* outputs[2];
+    };
+    Block at(size_t first)
     {
-        const float* inputs[4] = {mainLeft.data() + first, mainRight.data() + first, sideLeft.data() + first,
-                                  sideRight.data() + first};
-        float* outputs[2] = {outLeft.data() + first, outRight.data() + first};
-        engine.process(inputs, outputs, count);
-    }
-
-    // The whole scene in blocks of `blockSize` (the last one may be shorter).
-    void processAll(DuckingEngine& engine, uint32_t blockSize)
-    {
-        for (size_t first = 0; first < frames(); first += blockSize) {
-            const size_t count = std::min<size_t>(blockSize, frames() - first);
-            processBlock(engine, first, static_cast<uint32_t>(count));
-        }
+        return {{mainLeft.data() + first, mainRight.data() + first, sideLeft.data() + first,
+                 sideRight.data() + first},
+                {outLeft.data() + first, outRight.data() + first}};
     }
 };
 
