@@ -1,8 +1,10 @@
 #include "JackSession.hpp"
 
+#include <fcntl.h>
 #include <jack/midiport.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,7 +107,21 @@ std::unique_ptr<JackServer> JackServer::start(uint32_t period, std::string& erro
     // Probing a server that is still starting is expected to fail: keep it quiet.
     jack_set_error_function([](const char*) {});
     std::unique_ptr<JackServer> server(new JackServer);
-    server->fName = "hollowtap-test-" + std::to_string(getpid()) + "-" + std::to_string(period);
+    constexpr int kNames = 8;
+    for (int n = 0; n < kNames && server->fNameLock < 0; ++n) {
+        const std::string name = "hollowtap-test-" + std::to_string(n);
+        const int lock = open(("/tmp/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) == 0) {
+            server->fName = name;
+            server->fNameLock = lock;
+        } else if (lock >= 0) {
+            close(lock);
+        }
+    }
+    if (server->fNameLock < 0) {
+        error = "every JACK server name of the tests is in use";
+        return nullptr;
+    }
     const std::string rate = std::to_string(static_cast<int>(kSampleRate));
     server->fProcess = std::make_unique<ChildProcess>(
         std::vector<std::string>{"jackd", "--name", server->fName, "--no-realtime", "--sync", "--timeout",
@@ -135,6 +151,8 @@ JackServer::~JackServer()
 {
     if (fProcess)
         fProcess->stop(SIGTERM, 5000);
+    if (fNameLock >= 0)
+        close(fNameLock);
 }
 
 jack_client_t* JackServer::openClient(const char* clientName) const

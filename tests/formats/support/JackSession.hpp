@@ -40,9 +40,15 @@ private:
 
 class JackServer {
 public:
-    // A uniquely named `jackd` on the dummy driver at the scene's rate, in
+    // A `jackd` of this test alone on the dummy driver at the scene's rate, in
     // synchronous mode, so every client runs in every cycle. Null and error
     // filled if it does not come up within a few seconds.
+    //
+    // JACK keeps a server's slot in its shared registry until a server of the
+    // same name starts again, and has few slots: a server killed without
+    // unregistering (a test that timed out) would hold one for good if every
+    // test took a new name. So names come from a small fixed set, each held
+    // with a lock file while its server runs.
     static std::unique_ptr<JackServer> start(uint32_t period, std::string& error);
     ~JackServer();
 
@@ -57,6 +63,7 @@ public:
 private:
     JackServer() = default;
     std::string fName;
+    int fNameLock = -1;
     std::unique_ptr<ChildProcess> fProcess;
 };
 
