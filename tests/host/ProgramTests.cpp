@@ -129,8 +129,8 @@ TEST_F(ProgramTest, ProcessorTakesTheProgramPassedOnInABlock)
         const char* program; // as saved
     };
     // Limited to the list; a NaN names no program and leaves the last one.
-    const Case cases[] = {{0.6, "3"}, {0.2, "1"}, {-0.4, "0"}, {1.7, "5"},
-                          {std::numeric_limits<double>::quiet_NaN(), "5"}};
+    const Case cases[] = {
+        {0.6, "3"}, {0.2, "1"}, {-0.4, "0"}, {1.7, "5"}, {std::numeric_limits<double>::quiet_NaN(), "5"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.normalized);
         plugin->queueForProcessor(kProgramId, c.normalized);
