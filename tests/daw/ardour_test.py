@@ -170,6 +170,16 @@ def check_chosen_program_sounds_as_hollowtap(test):
     return compare(exported, reference)
 
 
+def check_chosen_program_survives_save_and_reload(test):
+    reference, summary = test.reference(f"program-{PROGRAM_TO_EXPORT}", PROGRAM_TO_EXPORT)
+    # A process cycle before saving, as for values set from Lua: the program reaches
+    # the processor, whose state Ardour saves, with the next cycle.
+    test.steps("choose a program and save", f"program={summary['program']}", "cycle", "save")
+    path = test.exports / "program-reloaded.wav"
+    test.steps("reload and export", f"export={test.exports / 'program-reloaded'}", outputs=[path])
+    return compare(path, reference)
+
+
 CHECKS = {
     "audio": [
         ("the export equals hollowtap render", check_export_matches_render),
@@ -182,6 +192,7 @@ CHECKS = {
     ],
     "program-sound": [
         ("a chosen program sounds as hollowtap --program", check_chosen_program_sounds_as_hollowtap),
+        ("a chosen program survives save and reload", check_chosen_program_survives_save_and_reload),
     ],
 }
 

@@ -38,6 +38,9 @@ TEST_F(ConcurrencyTest, RestoringWhileTheAudioThreadProcesses)
             // Automation on the parameters the projects also set.
             plugin->queueForProcessor(idOf(tavelin::kMix), (block % 10) / 10.0);
             plugin->queueForProcessor(idOf(tavelin::kMonitor), (block % 3) / 2.0);
+            // And now and then a program chosen in the host.
+            if (block % 7 == 0)
+                plugin->queueForProcessor(plugin->programParameterId(), (block % 6) / 5.0);
             plugin->process(in, out, kBlock);
         }
     });

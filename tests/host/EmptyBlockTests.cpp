@@ -31,6 +31,10 @@ TEST_F(EmptyBlockTest, EditsFlushedWithAnEmptyBlockAreSaved)
         {"program",
          [](PluginInstance& p) { p.selectProgram(3); },
          {{"frequency", "100"}, {"mode", "1"}, {"key_filter", "0"}, {"monitor", "0"}, {"bypass", "0"}}},
+        // The processor loads the program the host passes on, unasked.
+        {"program passed on alone",
+         [](PluginInstance& p) { p.queueForProcessor(p.programParameterId(), 0.8); },
+         {{"frequency", "1200"}, {"mode", "0"}, {"attack", "18"}}},
     };
     startAt(48000.0, 512);
     for (const Case& c : cases) {

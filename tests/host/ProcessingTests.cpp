@@ -141,6 +141,24 @@ TEST_F(ProcessingTest, HostRenderEqualsTheEngineBitForBit)
     }
 }
 
+// As Ardour 7.3 chooses a program headless (from Lua): the program-change point
+// goes to the processor with the next block, and nothing re-reads the values the
+// controller loaded. That block already sounds as the program.
+TEST_F(ProcessingTest, ProgramChosenWithoutTheHostLookingSoundsAsThatProgram)
+{
+    const StereoScene scene = musicScene(kRate, 1.0);
+    startAt(kRate, kMaxBlock);
+    plugin->setNormalized(plugin->programParameterId(), 0.6); // "04 - Bombeo de banda completa"
+    const Rendered host = renderThroughHost(scene, 512);
+    const Rendered direct = renderDirect(scene, kRate, 512, programSettings(0),
+                                         [](size_t block, tavelin::EngineSettings& settings) {
+                                             if (block == 0)
+                                                 settings = programSettings(3);
+                                         });
+    EXPECT_TRUE(identical(host, direct)) << "first difference at sample " << firstDifference(host, direct);
+    EXPECT_TRUE(plugin->handler().restartFlags.empty());
+}
+
 TEST_F(ProcessingTest, SceneIsReallyDucked)
 {
     const StereoScene scene = musicScene(kRate, 2.0);

@@ -6,6 +6,10 @@
 
 #include <pthread.h>
 
+#include <cstdlib>
+#include <limits>
+#include <string>
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
@@ -116,13 +120,50 @@ TEST_F(ProgramTest, ProgramSwitchesBypassOffAndListeningBackToNormal)
     EXPECT_DOUBLE_EQ(plugin->controllerPlain(idOf(tavelin::kBypass)), 0.0);
 }
 
-TEST_F(ProgramTest, ProcessorIgnoresProgramChangesInsideBlocks)
+// The host passes the program-change parameter on to the processor, as any
+// other: the processor loads that program and names it in its state.
+TEST_F(ProgramTest, ProcessorTakesTheProgramPassedOnInABlock)
 {
-    plugin->queueForProcessor(kProgramId, 0.5);
+    struct Case {
+        double normalized;
+        const char* program; // as saved
+    };
+    // Limited to the list; a NaN names no program and leaves the last one.
+    const Case cases[] = {
+        {0.6, "3"}, {0.2, "1"}, {-0.4, "0"}, {1.7, "5"}, {std::numeric_limits<double>::quiet_NaN(), "5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.normalized);
+        plugin->queueForProcessor(kProgramId, c.normalized);
+        const ProjectState state = processorValues();
+        EXPECT_EQ(state.program, c.program);
+        const tavelin::FactoryProgram& program = tavelin::kFactoryPrograms[std::atoi(c.program)];
+        for (uint32_t i = 0; i < tavelin::kInputParameterCount; ++i)
+            EXPECT_NEAR(storedValue(state, i), program.values[i], 1e-4) << tavelin::kParameterTable[i].symbol;
+    }
+}
+
+TEST_F(ProgramTest, ValuesPassedOnWithTheProgramWinOverIt)
+{
+    plugin->queueForProcessor(idOf(tavelin::kThreshold), 1.0 / 3.0); // -40 dB
+    plugin->queueForProcessor(kProgramId, 0.6);
+    const ProjectState state = processorValues();
+    EXPECT_EQ(*state.find("threshold"), "-40");
+    EXPECT_EQ(*state.find("frequency"), "100");
+    EXPECT_EQ(*state.find("mode"), "1");
+}
+
+// The processor drops a host value that leaves a parameter as it was; after a
+// program, "as it was" is the program's value.
+TEST_F(ProgramTest, HostValueOfThePreviousProgramGetsThroughAfterAProgram)
+{
+    const double zoneAt80Hz = plugin->normalizedFromPlain(idOf(tavelin::kFrequency), 80.0);
+    plugin->queueForProcessor(kProgramId, 0.6);
+    ASSERT_EQ(*processorValues().find("frequency"), "100");
+    plugin->queueForProcessor(idOf(tavelin::kFrequency), zoneAt80Hz);
+    plugin->queueForProcessor(idOf(tavelin::kMode), 0.0);
     const ProjectState state = processorValues();
     EXPECT_EQ(*state.find("frequency"), "80");
     EXPECT_EQ(*state.find("mode"), "0");
-    EXPECT_EQ(state.program, "0");
 }
 
 TEST_F(ProgramTest, HostListStopsAtTheLastProgram)
@@ -212,6 +253,30 @@ TEST_F(HostLockTest, ProgramChosenUnderTheHostLockReturnsAndShowsItsValues)
     }
 }
 
+// Ardour 7.3 choosing a program headless (a Lua script, a control surface):
+// the program-change point goes to the processor, the controller is set under
+// the lock, and then nothing asks for a value text and no editor idles.
+TEST_F(HostLockTest, ProgramChosenUnderTheHostLockReachesTheProcessorUnasked)
+{
+    for (uint32_t program : {3u, 5u, 1u, 0u, 2u, 4u}) {
+        SCOPED_TRACE(tavelin::kFactoryPrograms[program].name);
+        ASSERT_TRUE(processLock.lock());
+        const double normalized = program / 5.0;
+        plugin->queueForProcessor(kProgramId, normalized);
+        EXPECT_EQ(plugin->controller()->setParamNormalized(kProgramId, normalized), kResultOk);
+        processLock.unlock();
+
+        const ProjectState state = processorValues();
+        EXPECT_EQ(state.program, std::to_string(program));
+        for (uint32_t i = 0; i < tavelin::kInputParameterCount; ++i)
+            EXPECT_NEAR(storedValue(state, i), tavelin::kFactoryPrograms[program].values[i], 1e-4)
+                << tavelin::kParameterTable[i].symbol;
+        EXPECT_EQ(relockedRestarts, 0);
+    }
+    // The request to re-read the values still waits for the host's next look.
+    EXPECT_TRUE(plugin->handler().restartFlags.empty());
+}
+
 // Loading one of the user's own presets, Ardour 7.3 hands the component state
 // to the controller under the same lock, then reads the values back.
 TEST_F(HostLockTest, PresetRestoredUnderTheHostLockReturns)
@@ -228,6 +293,13 @@ TEST_F(HostLockTest, PresetRestoredUnderTheHostLockReturns)
     EXPECT_DOUBLE_EQ(plugin->controllerValue(idOf(tavelin::kThreshold)), 0.25); // -45 dB of -60 to 0
     processLock.unlock();
     EXPECT_EQ(relockedRestarts, 0) << "the answer came from inside the host's call";
+
+    // The processor has it before the host looks again.
+    const ProjectState state = processorValues();
+    EXPECT_EQ(state.program, "4");
+    EXPECT_EQ(*state.find("threshold"), "-45");
+    EXPECT_EQ(*state.find("frequency"), "1200");
+    EXPECT_TRUE(plugin->handler().restartFlags.empty());
 
     plugin->idle();
     ASSERT_FALSE(plugin->handler().restartFlags.empty());
