@@ -3,8 +3,10 @@
 #pragma once
 
 #include "BandFilter.hpp"
+#include "SignalPathBuild.hpp"
 
 namespace tavelin {
+inline namespace HOLLOWTAP_SIGNAL_PATH_BUILD {
 
 class CutFilter {
 public:
@@ -43,4 +45,5 @@ private:
     FilterPair fPair;
 };
 
+} // namespace HOLLOWTAP_SIGNAL_PATH_BUILD
 } // namespace tavelin

@@ -7,9 +7,11 @@
 #include "BandFilter.hpp"
 #include "BlockConstants.hpp"
 #include "CoefficientCache.hpp"
+#include "SignalPathBuild.hpp"
 #include "SubBlock.hpp"
 
 namespace tavelin {
+inline namespace HOLLOWTAP_SIGNAL_PATH_BUILD {
 
 class DetectorFilter {
 public:
@@ -51,4 +53,5 @@ private:
     FilterPair fPair;
 };
 
+} // namespace HOLLOWTAP_SIGNAL_PATH_BUILD
 } // namespace tavelin

@@ -7,6 +7,7 @@
 #include "DuckingEngine.hpp"
 
 namespace tavelin {
+inline namespace HOLLOWTAP_SIGNAL_PATH_BUILD {
 
 void GlideTrack::start(double value, double blockTarget, const BlockConstants& c) noexcept
 {
@@ -105,4 +106,5 @@ void writeNormalOutputs(const OutputGlides& g, const SubBlock& s, float* const* 
     m.outPeak = peak;
 }
 
+} // namespace HOLLOWTAP_SIGNAL_PATH_BUILD
 } // namespace tavelin

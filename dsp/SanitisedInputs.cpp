@@ -8,6 +8,7 @@
 #include "Meters.hpp"
 
 namespace tavelin {
+inline namespace HOLLOWTAP_SIGNAL_PATH_BUILD {
 
 namespace {
 
@@ -63,4 +64,5 @@ void readInputs(const InputChannels& in, double keyGainValue, SubBlock& s, Block
     m.keyInputPeakBits = std::max({m.keyInputPeakBits, peaks[kSideLeft], peaks[kSideRight]});
 }
 
+} // namespace HOLLOWTAP_SIGNAL_PATH_BUILD
 } // namespace tavelin

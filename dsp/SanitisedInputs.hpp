@@ -4,9 +4,14 @@
 
 #include <cstdint>
 
+#include "SignalPathBuild.hpp"
 #include "SubBlock.hpp"
 
 namespace tavelin {
+
+struct BlockMeters;
+
+inline namespace HOLLOWTAP_SIGNAL_PATH_BUILD {
 
 enum InputChannel : uint32_t { kMainLeft = 0, kMainRight, kSideLeft, kSideRight, kInputChannelCount };
 
@@ -57,11 +62,10 @@ private:
     const float* fBuffers[kInputChannelCount];
 };
 
-struct BlockMeters;
-
 // The main and detector pairs of a sub-block into s.main and s.key; the input
 // meters. All four inputs of the sub-block are read before any output of it is
 // written, so outputs may share memory with the main inputs.
 void readInputs(const InputChannels& in, double keyGain, SubBlock& s, BlockMeters& m) noexcept;
 
+} // namespace HOLLOWTAP_SIGNAL_PATH_BUILD
 } // namespace tavelin
