@@ -17,7 +17,7 @@ public:
     void takeCoefficients(const BandFilter& left) noexcept { fPair.takeCoefficients(left); }
 
     // The bell output y of the next frame, from its main pair x.
-    StereoSample step(StereoSample x) noexcept { return fPair.step(x); }
+    StereoSample step(StereoSample x) noexcept { return fPair.bellStep(x); }
 
     // The states, to run frames again from here.
     struct States {
