@@ -54,7 +54,7 @@ struct BandFilter {
     double processSample(double x) noexcept
     {
         const Doubled<double> c{2.0 * a1, 2.0 * a2, 2.0 * a3};
-        return output(*this, x, 0.5 * tick(c, x, ic1eq, ic2eq));
+        return output(x, 0.5 * tick(c, x, ic1eq, ic2eq));
     }
 
     // The coefficients a1, a2, a3 times two: the sample step then yields
@@ -79,11 +79,11 @@ struct BandFilter {
     }
 
     // The section's output for input x and band output `band`.
-    template <typename T, typename Coefficients> static T output(const Coefficients& c, T x, T band) noexcept
+    double output(double x, double band) const noexcept
     {
-        if (c.bandPass)
-            return c.k * band;  // unity gain at the centre
-        return x + c.m1 * band; // the bell's cut (or boost) around the centre
+        if (bandPass)
+            return k * band;  // unity gain at the centre
+        return x + m1 * band; // the bell's cut (or boost) around the centre
     }
 
     // States below this magnitude become exactly 0, so a decaying filter ends
@@ -117,7 +117,6 @@ private:
 struct FilterPair {
     BandFilter::Doubled<StereoSample> doubled;
     StereoSample k, m1; // halved: they weigh twice the band output
-    bool bandPass;
     StereoSample ic1, ic2;
 
     FilterPair(const BandFilter& left, const BandFilter& right) noexcept
@@ -126,18 +125,17 @@ struct FilterPair {
     }
     FilterPair(const BandFilter& coefficients, StereoSample states1, StereoSample states2) noexcept
         : doubled{splat(2.0 * coefficients.a1), splat(2.0 * coefficients.a2), splat(2.0 * coefficients.a3)},
-          k(splat(0.5 * coefficients.k)), m1(splat(0.5 * coefficients.m1)), bandPass(coefficients.bandPass),
-          ic1(states1), ic2(states2)
+          k(splat(0.5 * coefficients.k)), m1(splat(0.5 * coefficients.m1)), ic1(states1), ic2(states2)
     {
     }
 
     void takeCoefficients(const BandFilter& left) noexcept { *this = FilterPair(left, ic1, ic2); }
 
-    // The outputs of both sections for the next input pair; updates their states.
-    StereoSample step(StereoSample x) noexcept
-    {
-        return BandFilter::output(*this, x, BandFilter::tick(doubled, x, ic1, ic2));
-    }
+    // The outputs of both band-pass sections for the next input pair; updates their states.
+    StereoSample bandPassStep(StereoSample x) noexcept { return k * BandFilter::tick(doubled, x, ic1, ic2); }
+
+    // The outputs of both bell sections for the next input pair; updates their states.
+    StereoSample bellStep(StereoSample x) noexcept { return x + m1 * BandFilter::tick(doubled, x, ic1, ic2); }
 
     void storeStates(BandFilter& left, BandFilter& right) const noexcept
     {

@@ -8,9 +8,11 @@
 #include "BlockConstants.hpp"
 #include "CoefficientCache.hpp"
 #include "Decibels.hpp"
+#include "SignalPathBuild.hpp"
 #include "SubBlock.hpp"
 
 namespace tavelin {
+inline namespace HOLLOWTAP_SIGNAL_PATH_BUILD {
 
 class CutCoefficients {
 public:
@@ -58,4 +60,5 @@ private:
     const double fSampleRate;
 };
 
+} // namespace HOLLOWTAP_SIGNAL_PATH_BUILD
 } // namespace tavelin

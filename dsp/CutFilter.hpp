@@ -3,8 +3,10 @@
 #pragma once
 
 #include "BandFilter.hpp"
+#include "SignalPathBuild.hpp"
 
 namespace tavelin {
+inline namespace HOLLOWTAP_SIGNAL_PATH_BUILD {
 
 class CutFilter {
 public:
@@ -15,7 +17,7 @@ public:
     void takeCoefficients(const BandFilter& left) noexcept { fPair.takeCoefficients(left); }
 
     // The bell output y of the next frame, from its main pair x.
-    StereoSample step(StereoSample x) noexcept { return fPair.step(x); }
+    StereoSample step(StereoSample x) noexcept { return fPair.bellStep(x); }
 
     // The states, to run frames again from here.
     struct States {
@@ -43,4 +45,5 @@ private:
     FilterPair fPair;
 };
 
+} // namespace HOLLOWTAP_SIGNAL_PATH_BUILD
 } // namespace tavelin

@@ -7,15 +7,18 @@
 #include "BandFilter.hpp"
 #include "BlockConstants.hpp"
 #include "CoefficientCache.hpp"
+#include "SignalPathBuild.hpp"
 #include "SubBlock.hpp"
 
 namespace tavelin {
+inline namespace HOLLOWTAP_SIGNAL_PATH_BUILD {
 
 class DetectorFilter {
 public:
     DetectorFilter(BandFilter& left, BandFilter& right, CoefficientCache& cache,
                    const BlockConstants& c) noexcept
-        : fLeft(left), fRight(right), fCache(cache), c(c), fPair(left, right)
+        : fLeft(left), fRight(right), fCache(cache), c(c), fPair(left, right),
+          fFiltered(StereoMask{} - c.keyFiltered)
     {
     }
 
@@ -37,8 +40,8 @@ public:
     // The detector signal d of the next frame, from its detector pair k.
     StereoSample step(StereoSample key) noexcept
     {
-        const StereoSample passed = fPair.step(key);
-        return c.keyFiltered ? passed : key;
+        const StereoSample passed = fPair.bandPassStep(key);
+        return fFiltered ? passed : key;
     }
 
     void finish() noexcept { fPair.storeStates(fLeft, fRight); }
@@ -49,6 +52,8 @@ private:
     CoefficientCache& fCache;
     const BlockConstants& c;
     FilterPair fPair;
+    const StereoMask fFiltered; // all lanes true when the detector is band-passed
 };
 
+} // namespace HOLLOWTAP_SIGNAL_PATH_BUILD
 } // namespace tavelin

@@ -5,9 +5,11 @@
 
 #include "BlockConstants.hpp"
 #include "Decibels.hpp"
+#include "SignalPathBuild.hpp"
 #include "StereoSample.hpp"
 
 namespace tavelin {
+inline namespace HOLLOWTAP_SIGNAL_PATH_BUILD {
 
 class DetectorLevel {
 public:
@@ -35,4 +37,5 @@ private:
     const StereoSample fKeep, fTake;
 };
 
+} // namespace HOLLOWTAP_SIGNAL_PATH_BUILD
 } // namespace tavelin

@@ -8,15 +8,20 @@
 #include "BlockConstants.hpp"
 #include "CoefficientCache.hpp"
 #include "EngineTypes.hpp"
+#include "SignalPathBuild.hpp"
 
 namespace tavelin {
 
 struct BlockMeters;
-class InputChannels;
 
 class DuckingEngine {
 public:
-    DuckingEngine() noexcept;
+    DuckingEngine() noexcept; // runs the widest build of the signal path this processor can run
+
+    // Runs `build` from now on, or the portable build where this processor
+    // cannot run it. Every build gives the same bits.
+    void useSignalPathBuild(SignalPathBuild build) noexcept;
+    SignalPathBuild signalPathBuild() const noexcept { return fBuild; }
 
     // Validates the rate (finite and at least 8000 Hz, else 48000) and returns
     // every running state to its start. Reads settings as they stand.
@@ -48,20 +53,22 @@ public:
     double keyListenWeight = 0.0;                      // weight of the detector listening path
     double differenceWeight = 0.0;                     // weight of the removed-difference path
     double fullBandWeight = 0.0;                       // 0 bell cut ... 1 full-band gain
+    CoefficientCache keyCoefficients;                  // of keyLeft and keyRight
+    CoefficientCache cutCoefficients;                  // of cutLeft and cutRight
 
 private:
     void resetRunningState() noexcept;
-    // The stages of the signal path over a block (DuckingEngine.cpp).
-    void runStages(const InputChannels& in, const BlockConstants& c, float* const* outputs, uint32_t frames,
-                   BlockMeters& maxima) noexcept;
 
-    // A silent block on a settled engine, without the signal path.
-    bool silentAndSettled(const InputChannels& in, const BlockConstants& c, uint32_t frames) const noexcept;
+    // A silent block on a settled engine, without the signal path (SilentBlock.cpp).
+    bool silentAndSettled(const float* const* inputs, const BlockConstants& c,
+                          uint32_t frames) const noexcept;
     void passSilence(const BlockConstants& c, float* const* outputs, uint32_t frames) noexcept;
 
+    using SignalPath = void (*)(DuckingEngine&, const float* const*, const BlockConstants&, float* const*,
+                                uint32_t, BlockMeters&) noexcept;
+    SignalPathBuild fBuild;
+    SignalPath fRunSignalPath;
     BlockConstantsCache fBlockConstants;
-    CoefficientCache fKeyCoefficients; // of keyLeft and keyRight
-    CoefficientCache fCutCoefficients; // of cutLeft and cutRight
 };
 
 } // namespace tavelin

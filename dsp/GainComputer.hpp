@@ -7,10 +7,12 @@
 
 #include "BlockConstants.hpp"
 #include "Decibels.hpp"
+#include "SignalPathBuild.hpp"
 #include "StereoSample.hpp"
 #include "SubBlock.hpp"
 
 namespace tavelin {
+inline namespace HOLLOWTAP_SIGNAL_PATH_BUILD {
 
 // Quadratic knee 6 dB wide centred on the threshold. `overDb` is the detector
 // level above the threshold (single precision, as the comparisons use it);
@@ -94,4 +96,5 @@ private:
     const BlockConstants& c;
 };
 
+} // namespace HOLLOWTAP_SIGNAL_PATH_BUILD
 } // namespace tavelin

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "BlockConstants.hpp"
 #include "Decibels.hpp"
@@ -14,12 +13,11 @@ namespace tavelin {
 
 // Largest values of the block so far.
 struct BlockMeters {
-    // Magnitudes of the sanitised input samples, as float bit patterns (which
-    // order like the magnitudes).
-    int32_t mainPeakBits = 0;
-    int32_t keyInputPeakBits = 0; // detector pair, before the detector gain
-    StereoSample outPeak{};       // output magnitudes before rounding, left and right
-    double reductionPeak = 0.0;   // largest reductionDb, dB of cut
+    // Magnitudes of the sanitised input samples.
+    float mainPeak = 0.0f;
+    float keyInputPeak = 0.0f;  // detector pair, before the detector gain
+    StereoSample outPeak{};     // output magnitudes before rounding, left and right
+    double reductionPeak = 0.0; // largest reductionDb, dB of cut
 
     // The detector gain scales every detector sample alike and rounding keeps
     // the order of magnitudes, so the largest scaled sample is the largest
@@ -27,19 +25,11 @@ struct BlockMeters {
     MeterReadings readings(const BlockConstants& c) const noexcept
     {
         MeterReadings r;
-        r.in_peak = amplitudeToDb(floatOf(mainPeakBits));
+        r.in_peak = amplitudeToDb(mainPeak);
         r.out_peak = amplitudeToDb(std::max(outPeak[0], outPeak[1]));
-        r.key_peak = amplitudeToDb(static_cast<double>(floatOf(keyInputPeakBits)) * c.keyGain);
+        r.key_peak = amplitudeToDb(static_cast<double>(keyInputPeak) * c.keyGain);
         r.reduction = c.active ? static_cast<float>(reductionPeak) : 0.0f;
         return r;
-    }
-
-private:
-    static float floatOf(int32_t bits) noexcept
-    {
-        float v;
-        std::memcpy(&v, &bits, sizeof v);
-        return v;
     }
 };
 

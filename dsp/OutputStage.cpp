@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include "DuckingEngine.hpp"
 
 namespace tavelin {
+inline namespace HOLLOWTAP_SIGNAL_PATH_BUILD {
 
 void GlideTrack::start(double value, double blockTarget, const BlockConstants& c) noexcept
 {
@@ -67,13 +69,42 @@ StereoMask formOutputs(const OutputGlides& g, SubBlock& s, uint32_t from, uint32
     return ~allFinite;
 }
 
+namespace {
+
+using FloatQuad = float __attribute__((vector_size(16)));
+using DoubleQuad = double __attribute__((vector_size(32)));
+
+// The outputs of `count` frames rounded to single precision into the output
+// buffers from `first` on, four frames to a vector store per channel.
+void store(const StereoSample* out, uint32_t count, float* const* outputs, uint32_t first) noexcept
+{
+    float* left = outputs[0] + first;
+    float* right = outputs[1] + first;
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        DoubleQuad firstTwo, lastTwo;
+        std::memcpy(&firstTwo, out + i, sizeof firstTwo);
+        std::memcpy(&lastTwo, out + i + 2, sizeof lastTwo);
+        const FloatQuad a = __builtin_convertvector(firstTwo, FloatQuad); // L R L R
+        const FloatQuad b = __builtin_convertvector(lastTwo, FloatQuad);
+        const FloatQuad lefts = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+        const FloatQuad rights = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+        std::memcpy(left + i, &lefts, sizeof lefts);
+        std::memcpy(right + i, &rights, sizeof rights);
+    }
+    for (; i < count; ++i) {
+        left[i] = static_cast<float>(out[i][0]);
+        right[i] = static_cast<float>(out[i][1]);
+    }
+}
+
+} // namespace
+
 void writeOutputs(const SubBlock& s, float* const* outputs, BlockMeters& m) noexcept
 {
-    for (uint32_t i = 0; i < s.count; ++i) {
-        outputs[0][s.first + i] = static_cast<float>(s.out[i][0]);
-        outputs[1][s.first + i] = static_cast<float>(s.out[i][1]);
+    for (uint32_t i = 0; i < s.count; ++i)
         m.outPeak = larger(m.outPeak, magnitude(s.out[i]));
-    }
+    store(s.out, s.count, outputs, s.first);
 }
 
 bool hearsNormalPathOnly(const DuckingEngine& e, const BlockConstants& c) noexcept
@@ -90,19 +121,18 @@ bool hearsNormalPathOnly(const DuckingEngine& e, const BlockConstants& c) noexce
 void writeNormalOutputs(const OutputGlides& g, const SubBlock& s, float* const* outputs,
                         BlockMeters& m) noexcept
 {
-    float* left = outputs[0] + s.first;
-    float* right = outputs[1] + s.first;
+    StereoSample out[kGrid];
     StereoSample peak = m.outPeak;
     for (uint32_t i = 0; i < s.count; ++i) {
         const StereoSample x = s.main[i], y = s.bell[i];
         const StereoSample p =
             g.c.fullBandOut ? y : y + g.fullBand.values[i] * (x * static_cast<double>(s.fullBandGain[i]) - y);
-        const StereoSample out = g.outputGain.values[i] * (x + g.mix.values[i] * (p - x));
-        left[i] = static_cast<float>(out[0]);
-        right[i] = static_cast<float>(out[1]);
-        peak = larger(peak, magnitude(out));
+        out[i] = g.outputGain.values[i] * (x + g.mix.values[i] * (p - x));
+        peak = larger(peak, magnitude(out[i]));
     }
     m.outPeak = peak;
+    store(out, s.count, outputs, s.first);
 }
 
+} // namespace HOLLOWTAP_SIGNAL_PATH_BUILD
 } // namespace tavelin

@@ -10,11 +10,14 @@
 
 #include "BlockConstants.hpp"
 #include "Meters.hpp"
+#include "SignalPathBuild.hpp"
 #include "SubBlock.hpp"
 
 namespace tavelin {
 
 class DuckingEngine;
+
+inline namespace HOLLOWTAP_SIGNAL_PATH_BUILD {
 
 // One glide's value at each frame of a sub-block, in both lanes.
 struct GlideTrack {
@@ -56,4 +59,5 @@ bool hearsNormalPathOnly(const DuckingEngine& e, const BlockConstants& c) noexce
 void writeNormalOutputs(const OutputGlides& g, const SubBlock& s, float* const* outputs,
                         BlockMeters& m) noexcept;
 
+} // namespace HOLLOWTAP_SIGNAL_PATH_BUILD
 } // namespace tavelin

@@ -8,28 +8,39 @@
 #include "Meters.hpp"
 
 namespace tavelin {
+inline namespace HOLLOWTAP_SIGNAL_PATH_BUILD {
 
 namespace {
 
 using DoubleQuad = double __attribute__((vector_size(32)));
 
-// Four frames of the four channels, one vector per channel in, one vector per
-// frame out.
-void transpose(FloatQuad (&v)[kInputChannelCount]) noexcept
+// Four frames of a pair from `left` and `right`, sanitised, into `pairs`
+// (widened, times `gain`); their magnitudes raise `peaks`.
+void readPair(const float* left, const float* right, double gain, StereoSample* pairs,
+              FloatQuad& peaks) noexcept
 {
-    const FloatQuad mainLow = __builtin_shufflevector(v[0], v[1], 0, 4, 1, 5);
-    const FloatQuad mainHigh = __builtin_shufflevector(v[0], v[1], 2, 6, 3, 7);
-    const FloatQuad sideLow = __builtin_shufflevector(v[2], v[3], 0, 4, 1, 5);
-    const FloatQuad sideHigh = __builtin_shufflevector(v[2], v[3], 2, 6, 3, 7);
-    v[0] = __builtin_shufflevector(mainLow, sideLow, 0, 1, 4, 5);
-    v[1] = __builtin_shufflevector(mainLow, sideLow, 2, 3, 6, 7);
-    v[2] = __builtin_shufflevector(mainHigh, sideHigh, 0, 1, 4, 5);
-    v[3] = __builtin_shufflevector(mainHigh, sideHigh, 2, 3, 6, 7);
+    FloatQuad l, r;
+    std::memcpy(&l, left, sizeof l);
+    std::memcpy(&r, right, sizeof r);
+    l = sanitisedSamples(l);
+    r = sanitisedSamples(r);
+    const FloatQuad louder = magnitudes(l) > magnitudes(r) ? magnitudes(l) : magnitudes(r);
+    peaks = louder > peaks ? louder : peaks;
+    const DoubleQuad first = __builtin_convertvector(__builtin_shufflevector(l, r, 0, 4, 1, 5), DoubleQuad);
+    const DoubleQuad second = __builtin_convertvector(__builtin_shufflevector(l, r, 2, 6, 3, 7), DoubleQuad);
+    const DoubleQuad scaledFirst = first * gain, scaledSecond = second * gain;
+    std::memcpy(pairs, &scaledFirst, sizeof scaledFirst);
+    std::memcpy(pairs + 2, &scaledSecond, sizeof scaledSecond);
+}
+
+float largest(FloatQuad v) noexcept
+{
+    return std::max(std::max(v[0], v[1]), std::max(v[2], v[3]));
 }
 
 } // namespace
 
-void readInputs(const InputChannels& in, double keyGainValue, SubBlock& s, BlockMeters& m) noexcept
+void readInputs(const InputChannels& in, double keyGain, SubBlock& s, BlockMeters& m) noexcept
 {
     // A short sub-block is read from zeros beyond its end, so that the frames
     // go four at a time.
@@ -42,25 +53,15 @@ void readInputs(const InputChannels& in, double keyGainValue, SubBlock& s, Block
             channels[c] = padded[c];
         }
     }
-    const StereoSample keyGain = splat(keyGainValue);
-    IntQuad peaks = {};
+    // Main samples times 1: the same bits.
+    FloatQuad mainPeaks = {}, keyPeaks = {};
     for (uint32_t first = 0; first < kGrid; first += 4) {
-        FloatQuad frames[kInputChannelCount];
-        for (uint32_t c = 0; c < kInputChannelCount; ++c)
-            std::memcpy(&frames[c], channels[c] + first, sizeof frames[c]);
-        transpose(frames);
-        for (uint32_t j = 0; j < 4; ++j) {
-            const FloatQuad frame = sanitisedSamples(frames[j]);
-            const IntQuad magnitudes = reinterpret_cast<IntQuad>(frame) & INT32_MAX;
-            peaks = magnitudes > peaks ? magnitudes : peaks;
-            const DoubleQuad wide = __builtin_convertvector(frame, DoubleQuad);
-            s.main[first + j] = __builtin_shufflevector(wide, wide, 0, 1);
-            s.key[first + j] = __builtin_shufflevector(wide, wide, 2, 3) * keyGain;
-        }
+        readPair(channels[kMainLeft] + first, channels[kMainRight] + first, 1.0, s.main + first, mainPeaks);
+        readPair(channels[kSideLeft] + first, channels[kSideRight] + first, keyGain, s.key + first, keyPeaks);
     }
-    // Magnitudes as bit patterns: the largest pattern is the largest magnitude.
-    m.mainPeakBits = std::max({m.mainPeakBits, peaks[kMainLeft], peaks[kMainRight]});
-    m.keyInputPeakBits = std::max({m.keyInputPeakBits, peaks[kSideLeft], peaks[kSideRight]});
+    m.mainPeak = std::max(m.mainPeak, largest(mainPeaks));
+    m.keyInputPeak = std::max(m.keyInputPeak, largest(keyPeaks));
 }
 
+} // namespace HOLLOWTAP_SIGNAL_PATH_BUILD
 } // namespace tavelin

@@ -2,33 +2,41 @@
 // sample is made safe before the engine sees it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
+#include "SignalPathBuild.hpp"
 #include "SubBlock.hpp"
 
 namespace tavelin {
+
+struct BlockMeters;
+
+inline namespace HOLLOWTAP_SIGNAL_PATH_BUILD {
 
 enum InputChannel : uint32_t { kMainLeft = 0, kMainRight, kSideLeft, kSideRight, kInputChannelCount };
 
 // Largest magnitude an input sample keeps (about +36 dBFS).
 constexpr float kInputLimit = 64.0f;
 
-// Four samples: one frame of the four inputs, by InputChannel.
+// Four samples of one channel.
 using FloatQuad = float __attribute__((vector_size(16)));
 using IntQuad = int32_t __attribute__((vector_size(16)));
 
-// NaN and infinities read as 0; anything else is limited to +-kInputLimit.
-// Compared on the magnitudes' bit patterns, which order like the magnitudes,
-// so that every compiler makes a few integer vector instructions of it.
+// Sign bits cleared.
+inline FloatQuad magnitudes(FloatQuad v) noexcept
+{
+    return reinterpret_cast<FloatQuad>(reinterpret_cast<IntQuad>(v) & INT32_MAX);
+}
+
+// NaN and infinities read as +0; anything else is limited to +-kInputLimit.
+// Written as the selects that are the processor's min and max.
 inline FloatQuad sanitisedSamples(FloatQuad v) noexcept
 {
-    constexpr int32_t kLimitBits = 0x42800000;    // 64.0f
-    constexpr int32_t kInfinityBits = 0x7f800000; // and above: infinities and NaN
-    const IntQuad bits = reinterpret_cast<IntQuad>(v);
-    const IntQuad magnitude = bits & INT32_MAX;
-    const IntQuad limited = magnitude > kLimitBits ? IntQuad{} + kLimitBits : magnitude;
-    const IntQuad sanitised = magnitude < kInfinityBits ? (limited | (bits & INT32_MIN)) : IntQuad{};
-    return reinterpret_cast<FloatQuad>(sanitised);
+    const IntQuad finite = magnitudes(v) < INFINITY; // false for NaN
+    const FloatQuad zeroed = reinterpret_cast<FloatQuad>(reinterpret_cast<IntQuad>(v) & finite);
+    const FloatQuad belowTop = zeroed < kInputLimit ? zeroed : kInputLimit;
+    return belowTop > -kInputLimit ? belowTop : -kInputLimit;
 }
 
 // The four channels of one block, by InputChannel. An absent array or buffer
@@ -57,11 +65,10 @@ private:
     const float* fBuffers[kInputChannelCount];
 };
 
-struct BlockMeters;
-
 // The main and detector pairs of a sub-block into s.main and s.key; the input
 // meters. All four inputs of the sub-block are read before any output of it is
 // written, so outputs may share memory with the main inputs.
 void readInputs(const InputChannels& in, double keyGain, SubBlock& s, BlockMeters& m) noexcept;
 
+} // namespace HOLLOWTAP_SIGNAL_PATH_BUILD
 } // namespace tavelin

@@ -39,9 +39,10 @@ bool stateAtRest(const BandFilter& f) noexcept
 
 } // namespace
 
-bool DuckingEngine::silentAndSettled(const InputChannels& in, const BlockConstants& c,
+bool DuckingEngine::silentAndSettled(const float* const* inputs, const BlockConstants& c,
                                      uint32_t frames) const noexcept
 {
+    const InputChannels in(inputs, c.keyFromTrack);
     const bool atRest =
         envelope == 0.0 && reductionDb == 0.0 && heldDb == 0.0 && stateAtRest(keyLeft) &&
         stateAtRest(keyRight) && stateAtRest(cutLeft) && stateAtRest(cutRight) &&
@@ -63,9 +64,9 @@ void DuckingEngine::passSilence(const BlockConstants& c, float* const* outputs, 
 {
     const uint32_t framesToGrid = (kGrid - sampleCounter % kGrid) % kGrid;
     if (framesToGrid < frames) {
-        fKeyCoefficients.setBandPass(keyFrequencySmooth, keyWidthSmooth, sampleRate, keyLeft, keyRight);
-        fCutCoefficients.setBell(zoneFrequencySmooth, zoneWidthSmooth, -reductionDb, sampleRate, cutLeft,
-                                 cutRight);
+        keyCoefficients.setBandPass(keyFrequencySmooth, keyWidthSmooth, sampleRate, keyLeft, keyRight);
+        cutCoefficients.setBell(zoneFrequencySmooth, zoneWidthSmooth, -reductionDb, sampleRate, cutLeft,
+                                cutRight);
     }
     // What the signal path leaves: signed zeros come out as +0, and a target
     // of 0 restarts the hold on every frame.

@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <iterator>
 
+#include "SignalPathBuild.hpp"
 #include "StereoSample.hpp"
 
 namespace tavelin {
+inline namespace HOLLOWTAP_SIGNAL_PATH_BUILD {
 
 // Coefficients are recomputed on frames whose running count is a multiple of this.
 constexpr uint32_t kGrid = 16;
@@ -82,4 +84,5 @@ private:
     uint32_t fTaken = 0;   // sub-blocks taken so far
 };
 
+} // namespace HOLLOWTAP_SIGNAL_PATH_BUILD
 } // namespace tavelin

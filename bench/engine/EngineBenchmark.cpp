@@ -4,8 +4,10 @@
 // mean and the 99th percentile. On a shared machine run with
 //   --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 // and read the "_min" rows: the fastest repetition is the engine's own cost.
-// Configured with HOLLOWTAP_BASELINE_DSP, every benchmark also runs on that
-// other commit's engine ("baseline/..."), interleaved in the same run.
+// Where the processor has AVX2, the portable build of the signal path runs
+// too ("portable/..."). Configured with HOLLOWTAP_BASELINE_DSP, every
+// benchmark also runs on that other commit's engine ("baseline/..."),
+// interleaved in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -48,11 +50,12 @@ StereoBuffers makeScene(Scene scene)
     }
 }
 
-// This tree's engine.
-struct OwnEngine {
+// This tree's engine, running one build of its signal path.
+template <SignalPathBuild kBuild> struct OwnEngine {
     DuckingEngine engine;
     void setUp(float mode)
     {
+        engine.useSignalPathBuild(kBuild);
         engine.settings[kMode] = mode;
         engine.reset(kRate);
     }
@@ -166,7 +169,10 @@ template <typename Engine> void registerFor(const std::string& engineName)
 
 int main(int argc, char** argv)
 {
-    registerFor<OwnEngine>("engine");
+    // "engine" runs the widest build this processor has, as the plug-in does.
+    registerFor<OwnEngine<SignalPathBuild::kAvx2>>("engine");
+    if (canRun(SignalPathBuild::kAvx2))
+        registerFor<OwnEngine<SignalPathBuild::kPortable>>("portable");
 #if HOLLOWTAP_HAS_BASELINE
     registerFor<OtherEngine>("baseline");
 #endif

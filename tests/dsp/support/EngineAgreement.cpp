@@ -71,26 +71,10 @@ std::string firstStateDifference(const DuckingEngine& e, const DuckingEngine& p)
     return {};
 }
 
-} // namespace
-
-std::string processBoth(DuckingEngine& engine, const float* const* inputs, float* const* outputs,
-                        uint32_t frames)
+// The block's outputs, then the state, against the plain engine's.
+std::string firstDifference(const DuckingEngine& engine, const float* const* outputs,
+                            const DuckingEngine& plain, const float* const* plainOutputs, uint32_t frames)
 {
-    // The outputs may be the inputs' memory: the plain engine reads a copy.
-    std::vector<float> inputCopies[4];
-    const float* plainInputs[4] = {};
-    for (int c = 0; c < 4; ++c)
-        if (inputs != nullptr && inputs[c] != nullptr) {
-            inputCopies[c].assign(inputs[c], inputs[c] + frames);
-            plainInputs[c] = inputCopies[c].data();
-        }
-    std::vector<float> plainLeft(frames), plainRight(frames);
-    float* plainOutputs[2] = {plainLeft.data(), plainRight.data()};
-
-    DuckingEngine plainState = engine;
-    plain::process(plainState, inputs != nullptr ? plainInputs : nullptr, plainOutputs, frames);
-    engine.process(inputs, outputs, frames);
-
     for (uint32_t i = 0; i < frames; ++i)
         for (int c = 0; c < 2; ++c)
             if (!sameBits(outputs[c][i], plainOutputs[c][i])) {
@@ -98,7 +82,57 @@ std::string processBoth(DuckingEngine& engine, const float* const* inputs, float
                                          std::to_string(i) + " of " + std::to_string(frames);
                 return describe(what.c_str(), outputs[c][i], plainOutputs[c][i]);
             }
-    return firstStateDifference(engine, plainState);
+    return firstStateDifference(engine, plain);
+}
+
+const char* nameOf(SignalPathBuild build)
+{
+    return build == SignalPathBuild::kAvx2 ? "AVX2" : "portable";
+}
+
+} // namespace
+
+std::string processBoth(DuckingEngine& engine, const float* const* inputs, float* const* outputs,
+                        uint32_t frames)
+{
+    // The outputs may be the inputs' memory: the plain engine reads a copy.
+    std::vector<float> inputCopies[4];
+    const float* copiedInputs[4] = {};
+    for (int c = 0; c < 4; ++c)
+        if (inputs != nullptr && inputs[c] != nullptr) {
+            inputCopies[c].assign(inputs[c], inputs[c] + frames);
+            copiedInputs[c] = inputCopies[c].data();
+        }
+    const float* const* plainInputs = inputs != nullptr ? copiedInputs : nullptr;
+    std::vector<float> plainLeft(frames), plainRight(frames);
+    float* plainOutputs[2] = {plainLeft.data(), plainRight.data()};
+
+    const DuckingEngine before = engine;
+    DuckingEngine plainState = engine;
+    plain::process(plainState, plainInputs, plainOutputs, frames);
+    engine.process(inputs, outputs, frames);
+    const auto inBuild = [](const DuckingEngine& e, const std::string& difference) {
+        return difference.empty()
+                   ? difference
+                   : std::string("in the ") + nameOf(e.signalPathBuild()) + " build, " + difference;
+    };
+    if (std::string d = firstDifference(engine, outputs, plainState, plainOutputs, frames); !d.empty())
+        return inBuild(engine, d);
+
+    // Every other build of the signal path this processor runs, from the same state.
+    for (const SignalPathBuild build : {SignalPathBuild::kPortable, SignalPathBuild::kAvx2}) {
+        if (build == engine.signalPathBuild() || !canRun(build))
+            continue;
+        DuckingEngine other = before;
+        other.useSignalPathBuild(build);
+        std::vector<float> left(frames), right(frames);
+        float* otherOutputs[2] = {left.data(), right.data()};
+        other.process(plainInputs, otherOutputs, frames);
+        if (std::string d = firstDifference(other, otherOutputs, plainState, plainOutputs, frames);
+            !d.empty())
+            return inBuild(other, d);
+    }
+    return {};
 }
 
 } // namespace tavelin::testing
