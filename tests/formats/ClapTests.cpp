@@ -163,10 +163,7 @@ TEST_F(ClapTest, SoundsAsTheVst3BitForBit)
 
         const Rendering clap = render(*instance, scene);
         const Rendering vst3 = renderVst3(setting, scene, kBlock);
-        const BitComparison left = compareBits(vst3.left, clap.left);
-        const BitComparison right = compareBits(vst3.right, clap.right);
-        EXPECT_EQ(left.differing, 0u) << "first at frame " << left.first;
-        EXPECT_EQ(right.differing, 0u) << "first at frame " << right.first;
+        expectSameBits(vst3, clap);
     }
 }
 
@@ -188,8 +185,7 @@ TEST_F(ClapTest, SavedStateBringsBackEveryValueInANewInstance)
         EXPECT_EQ(second->value(index), value) << kParameterTable[index].symbol;
 
     const Rendering after = render(*second, scene);
-    EXPECT_EQ(compareBits(before.left, after.left).differing, 0u);
-    EXPECT_EQ(compareBits(before.right, after.right).differing, 0u);
+    expectSameBits(before, after);
 }
 
 } // namespace

@@ -106,10 +106,7 @@ protected:
             // The standalone has run on silence with its first program since it
             // started; the reference does the same before the program changes.
             const Rendering vst3 = renderVst3({"program", program, {}}, scene, kPeriod, 8);
-            const BitComparison left = compareBits(vst3.left, player.recording().left);
-            const BitComparison right = compareBits(vst3.right, player.recording().right);
-            EXPECT_EQ(left.differing, 0u) << "first at frame " << left.first;
-            EXPECT_EQ(right.differing, 0u) << "first at frame " << right.first;
+            expectSameBits(vst3, player.recording());
             return;
         }
     }

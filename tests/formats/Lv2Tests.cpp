@@ -242,10 +242,7 @@ TEST_F(Lv2Test, SoundsAsTheVst3BitForBit)
 
         const Rendering lv2 = render(instance, scene);
         const Rendering vst3 = renderVst3(setting, scene, kBlock);
-        const BitComparison left = compareBits(vst3.left, lv2.left);
-        const BitComparison right = compareBits(vst3.right, lv2.right);
-        EXPECT_EQ(left.differing, 0u) << "first at frame " << left.first;
-        EXPECT_EQ(right.differing, 0u) << "first at frame " << right.first;
+        expectSameBits(vst3, lv2);
     }
 }
 
@@ -269,8 +266,7 @@ TEST_F(Lv2Test, SavedStateBringsBackEveryValueInANewInstance)
 
     // The restored instance sounds as the saved one did from its start.
     const Rendering after = render(second, scene);
-    EXPECT_EQ(compareBits(before.left, after.left).differing, 0u);
-    EXPECT_EQ(compareBits(before.right, after.right).differing, 0u);
+    expectSameBits(before, after);
 }
 
 } // namespace

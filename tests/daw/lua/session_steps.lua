@@ -51,11 +51,11 @@ end
 
 local steps = {}
 
-function steps.set(spec)
-    local position, value = spec:match("^(%d+)=(.*)$")
+function steps.set(assignment)
+    local position, value = assignment:match("^(%d+)=(.*)$")
     local parameter = input_parameters()[tonumber(position) + 1]
     assert(parameter, "the plug-in has no input parameter " .. position)
-    assert(ARDOUR.LuaAPI.set_processor_param(insert, parameter.n, tonumber(value)), "Ardour refused " .. spec)
+    assert(ARDOUR.LuaAPI.set_processor_param(insert, parameter.n, tonumber(value)), "Ardour refused " .. assignment)
     report("set", position, parameter.name, value)
 end
 

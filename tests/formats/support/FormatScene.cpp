@@ -1,5 +1,7 @@
 #include "FormatScene.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -117,6 +119,14 @@ BitComparison compareBits(const std::vector<float>& expected, const std::vector<
         }
     }
     return result;
+}
+
+void expectSameBits(const Rendering& expected, const Rendering& actual)
+{
+    const BitComparison left = compareBits(expected.left, actual.left);
+    const BitComparison right = compareBits(expected.right, actual.right);
+    EXPECT_EQ(left.differing, 0u) << "left channel, first at frame " << left.first;
+    EXPECT_EQ(right.differing, 0u) << "right channel, first at frame " << right.first;
 }
 
 } // namespace hollowtap::formats

@@ -57,4 +57,8 @@ struct BitComparison {
 };
 BitComparison compareBits(const std::vector<float>& expected, const std::vector<float>& actual);
 
+// A test expectation: both channels hold the same bits; names the first frame
+// that does not.
+void expectSameBits(const Rendering& expected, const Rendering& actual);
+
 } // namespace hollowtap::formats
