@@ -42,18 +42,10 @@ protected:
 
     static Rendering render(ClapPlugin& instance, const Scene& scene)
     {
-        Rendering out;
-        out.left.resize(scene.frames());
-        out.right.resize(scene.frames());
-        for (size_t start = 0; start < scene.frames(); start += kBlock) {
-            const uint32_t frames = static_cast<uint32_t>(std::min<size_t>(kBlock, scene.frames() - start));
-            const float* in[4];
-            for (int c = 0; c < 4; ++c)
-                in[c] = scene.channels[c].data() + start;
-            float* const outs[2] = {out.left.data() + start, out.right.data() + start};
-            EXPECT_TRUE(instance.process(in, outs, frames));
-        }
-        return out;
+        return renderInBlocks(scene, kBlock,
+                              [&](const float* const* in, float* const* outs, uint32_t frames) {
+                                  EXPECT_TRUE(instance.process(in, outs, frames));
+                              });
     }
 
     std::shared_ptr<ClapModule> module;

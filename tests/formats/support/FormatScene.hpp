@@ -3,6 +3,7 @@
 // bit for bit.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -26,6 +27,24 @@ Scene makeScene(double seconds);
 struct Rendering {
     std::vector<float> left, right;
 };
+
+// The scene through a plug-in instance in blocks of blockSize frames:
+// process(inputs, outputs, frames) runs one block, four inputs and two outputs.
+template <typename Process> Rendering renderInBlocks(const Scene& scene, uint32_t blockSize, Process process)
+{
+    Rendering out;
+    out.left.resize(scene.frames());
+    out.right.resize(scene.frames());
+    for (size_t start = 0; start < scene.frames(); start += blockSize) {
+        const uint32_t frames = static_cast<uint32_t>(std::min<size_t>(blockSize, scene.frames() - start));
+        const float* in[4];
+        for (int c = 0; c < 4; ++c)
+            in[c] = scene.channels[c].data() + start;
+        float* const outs[2] = {out.left.data() + start, out.right.data() + start};
+        process(in, outs, frames);
+    }
+    return out;
+}
 
 // A factory program, then some controls set on top of it (plain values, chosen
 // so that every format's own value conversion keeps them exact).
