@@ -75,11 +75,6 @@ TEST_F(EditorViewTest, SizeConstraintKeepsTheAspectAndTheMinimum)
     }
 }
 
-} // namespace
-} // namespace hollowtap::host::test
-
-namespace hollowtap::host::test {
-namespace {
 
 // With the editor open, the editor's idle tick (driven by the host's run loop)
 // brings a program change's request to re-read the values to the host, though

@@ -64,11 +64,6 @@ TEST_F(FactoryTest, OffersTheComponentAndItsController)
     EXPECT_EQ(VST3::UID::fromTUID(controllerId), classes[1].ID());
 }
 
-} // namespace
-} // namespace hollowtap::host::test
-
-namespace hollowtap::host::test {
-namespace {
 
 // Hosts store these 16 bytes in every project: a change, from a DPF update or
 // otherwise, would lose the plug-in from every saved project. Four

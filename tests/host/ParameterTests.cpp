@@ -209,11 +209,6 @@ TEST_F(ParameterTest, HostCannotWriteTheMeters)
         EXPECT_EQ(state.find(tavelin::kParameterTable[index].symbol), nullptr);
 }
 
-} // namespace
-} // namespace hollowtap::host::test
-
-namespace hollowtap::host::test {
-namespace {
 
 // What the editor does through IComponentHandler reaches the processor with
 // the next block, and the host keeps the gesture in order.
@@ -239,11 +234,6 @@ TEST_F(ParameterTest, EditorGesturesReachTheProcessor)
     EXPECT_EQ(*parseProjectState(plugin->saveState()).find("mix"), "50");
 }
 
-} // namespace
-} // namespace hollowtap::host::test
-
-namespace hollowtap::host::test {
-namespace {
 
 // A NaN point from the host holds no value: each switch keeps the one it has.
 TEST_F(ParameterTest, NanPointsLeaveEverySwitchAsItWas)

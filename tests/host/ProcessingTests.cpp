@@ -322,11 +322,6 @@ TEST_F(ProcessingTest, NewSampleRateThroughSetupProcessingResetsTheEngine)
     EXPECT_TRUE(identical(host, fresh)) << "first difference at sample " << firstDifference(host, fresh);
 }
 
-} // namespace
-} // namespace hollowtap::host::test
-
-namespace hollowtap::host::test {
-namespace {
 
 // Some hosts send empty blocks while the transport stands still; they must not
 // disturb the sound.
@@ -344,11 +339,6 @@ TEST_F(ProcessingTest, EmptyBlocksChangeNothing)
         << "first difference at sample " << firstDifference(reference, withEmpty);
 }
 
-} // namespace
-} // namespace hollowtap::host::test
-
-namespace hollowtap::host::test {
-namespace {
 
 // Some hosts set up and run one frame at a time. That is a valid set-up: it is
 // taken without complaint, the host sees the new block size, and the sound is
@@ -369,11 +359,6 @@ TEST_F(ProcessingTest, MaximumBlockOfOneFrame)
     EXPECT_TRUE(identical(host, direct)) << "first difference at sample " << firstDifference(host, direct);
 }
 
-} // namespace
-} // namespace hollowtap::host::test
-
-namespace hollowtap::host::test {
-namespace {
 
 // A host may pass no output parameter changes: the processor then has nowhere
 // to report its meters, and runs as before without a word.

@@ -174,11 +174,6 @@ TEST_F(ProgramTest, HostListStopsAtTheLastProgram)
     expectProgramEverywhere(0);
 }
 
-} // namespace
-} // namespace hollowtap::host::test
-
-namespace hollowtap::host::test {
-namespace {
 
 // A host lock that is not recursive and says so: taking it again on the thread
 // that holds it fails with EDEADLK where a plain mutex would hang.

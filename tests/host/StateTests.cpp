@@ -181,11 +181,6 @@ TEST_F(StateTest, TruncatedStateKeepsTheInstanceSound)
     }
 }
 
-} // namespace
-} // namespace hollowtap::host::test
-
-namespace hollowtap::host::test {
-namespace {
 
 // Whatever a project holds, the controller shows what the processor took: the
 // host reads its values from the controller and passes them on.
