@@ -41,10 +41,12 @@ std::unique_ptr<PulseServer> PulseServer::start(const std::vector<std::string>& 
     script.close();
 
     // No start-up script but ours (-n), so no hardware, D-Bus or session
-    // modules; never idle out; no real-time scheduling to ask anyone for.
+    // modules; no real-time scheduling to ask anyone for. A test has a client
+    // connected within seconds, so the idle time only ends a server that a
+    // killed test left behind.
     server->fDaemon = std::make_unique<ChildProcess>(
         std::vector<std::string>{"pulseaudio", "-n", "--file=" + server->fFolder + "/start.pa",
-                                 "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                 "--daemonize=no", "--exit-idle-time=30", "--use-pid-file=no",
                                  "--realtime=no", "--high-priority=no", "--log-target=stderr"},
         server->environment(), true, server->fFolder + "/pulseaudio.log");
     if (!server->fDaemon->started()) {
