@@ -40,8 +40,9 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
     xvfb xauth libgl1-mesa-dri x11-apps xdotool imagemagick
     lilv-utils sordi jackd2
-    # The standalone without JACK: a private PulseAudio server and its tools.
-    pulseaudio pulseaudio-utils
+    # The standalone without JACK: a private PulseAudio server, its tools, and
+    # ALSA's plug-in that plays on it.
+    pulseaudio pulseaudio-utils libasound2-plugins
     # The Ardour test: Ardour 7 itself, gdb to tell Ardour's own crashes from the
     # plug-in's, NumPy and soundfile for the Debian Python that compares the audio.
     ardour gdb python3-numpy python3-soundfile
