@@ -306,9 +306,10 @@ TEST_F(NativeAudioTest, LinksTheConfiguredAudioSystemsOnly)
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string listing = std::string(folder) + "/dynamic.txt";
     ChildProcess readelf({"readelf", "--dynamic", standaloneProgram()}, {"LC_ALL=C"}, true, listing);
-    ASSERT_EQ(readelf.waitForExit(10000), 0);
+    const int status = readelf.waitForExit(10000);
     const std::string text = readFile(listing);
     std::filesystem::remove_all(folder);
+    ASSERT_EQ(status, 0) << text;
     const auto needs = [&text](const char* library) {
         return text.find(std::string("[") + library) != std::string::npos;
     };
