@@ -153,6 +153,13 @@ std::unique_ptr<JackServer> JackServer::start(uint32_t period, std::string& erro
         const int lock = open(("/tmp/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) == 0) {
             server->fName = name;
+            // A server that a killed test left running still answers to its
+            // name without holding the lock: leave the name to it.
+            if (jack_client_t* stray = server->openClient("probe")) {
+                jack_client_close(stray);
+                close(lock);
+                continue;
+            }
             server->fNameLock = lock;
         } else if (lock >= 0) {
             close(lock);

@@ -59,7 +59,8 @@ public:
     // same name starts again, and has few slots: a server killed without
     // unregistering (a test that timed out) would hold one for good if every
     // test took a new name. So names come from a small fixed set, each held
-    // with a lock file while its server runs.
+    // with a lock file while its server runs; a name whose server outlived
+    // its test (and its lock) is passed over while that server runs.
     static std::unique_ptr<JackServer> start(uint32_t period, std::string& error);
     ~JackServer();
 
