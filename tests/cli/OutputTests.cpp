@@ -71,10 +71,14 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Mp3", kWav16, 44100, "out.mp3", kMp3, "(MP3)"},
         FormatCase{"Opus", kWav16, 48000, "out.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, "(Opus)"},
         FormatCase{"Vorbis", kWav16, 44100, "out.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "(Ogg Vorbis)"},
-        // The podcast case: an MP3's encoding does not fit a WAV.
+        // The podcast case: a WAV could hold MP3 data, but the tool writes it as PCM.
         FormatCase{"Mp3IntoWav", kMp3, 44100, "out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24,
-                   "WAV does not hold the track's encoding (MPEG Layer III); \"out.wav\" is written as "
-                   "Signed 24 bit PCM"},
+                   "\"out.wav\" is written as Signed 24 bit PCM: hollowtap keeps the track's encoding (MPEG "
+                   "Layer III) only when it is PCM or floating point"},
+        FormatCase{"MuLawIntoWav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 8000, "out.wav",
+                   SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+                   "\"out.wav\" is written as Signed 24 bit PCM: hollowtap keeps the track's encoding (U-Law) "
+                   "only when it is PCM or floating point"},
         FormatCase{
             "OpusAtARateItRefuses", kWav16, 44100, "out.opus", 0,
             "cannot write \"out.opus\" as Opus at 44100 Hz (stereo): Opus only supports sample rates of"},
