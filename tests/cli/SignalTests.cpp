@@ -18,12 +18,17 @@
 namespace clitest {
 namespace {
 
-bool hasPartialFile(const ScratchFolder& folder)
+bool hasPartialFile(const std::filesystem::path& folder)
 {
-    for (const std::string& name : folder.entries())
-        if (name.find(".partial-") != std::string::npos)
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().find(".partial-") != std::string::npos)
             return true;
     return false;
+}
+
+bool hasPartialFile(const ScratchFolder& folder)
+{
+    return hasPartialFile(folder.path());
 }
 
 // A WAV track whose first quarter reaches the tool through a FIFO at once and
@@ -97,6 +102,47 @@ TEST_P(WaitingForATrack, ThatNobodyWritesStillStopsOnASignal)
 
 INSTANTIATE_TEST_SUITE_P(Signals, WaitingForATrack,
                          testing::Values(SignalCase{SIGINT, "SIGINT"}, SignalCase{SIGTERM, "SIGTERM"}),
+                         [](const testing::TestParamInfo<SignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The output folder moved while the render runs: what the render began is
+// removed from it wherever it went, whether the render ends or is stopped,
+// and nothing is written under the name the folder had.
+class MovedOutputFolder : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(MovedOutputFolder, KeepsNoPartialFileWhereverTheFolderWent)
+{
+    const SignalCase& stop = GetParam();
+    ScratchFolder folder;
+    StalledTrack track(folder);
+    std::filesystem::create_directory(folder / "out");
+    RunningTool tool(folder.path(), {"render", "track.wav", "-o", "out/x.wav", "--plot", "out/x.png"});
+    ASSERT_TRUE(eventually([&] { return hasPartialFile(folder / "out"); }))
+        << "the render never began its output";
+
+    std::filesystem::rename(folder / "out", folder / "moved");
+    if (stop.number != 0)
+        tool.signal(stop.number);
+    else
+        track.feeder->finish();
+    const ToolResult result = tool.wait();
+
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "moved")) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+    if (stop.number != 0) {
+        EXPECT_EQ(result.signal, stop.number) << result.err;
+    } else {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find("the output folder \"out\" was moved or replaced while rendering; nothing "
+                                  "was written to \"out/x.wav\""),
+                  std::string::npos)
+            << result.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MovedOutputFolder,
+                         testing::Values(SignalCase{0, "Finished"}, SignalCase{SIGTERM, "SIGTERM"}),
                          [](const testing::TestParamInfo<SignalCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -115,7 +115,9 @@ AudioReader::AudioReader(const std::string& path, const std::string& role, bool 
     if (info.samplerate < kLowestRate || info.samplerate > kHighestRate)
         refuse(rateRefusal(shown, info.samplerate));
     fFormat = {info.samplerate, info.channels, info.format};
-    fPromisedFrames = statedFrames(fFile, info, path, S_ISREG(status.st_mode));
+    const bool regularFile = S_ISREG(status.st_mode);
+    fPromisedFrames = statedFrames(fFile, info, path, regularFile);
+    fExpectedFrames = regularFile && fPromisedFrames ? std::optional<int64_t>(info.frames) : fPromisedFrames;
 }
 
 AudioReader::~AudioReader()

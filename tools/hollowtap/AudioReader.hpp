@@ -32,6 +32,9 @@ public:
     // Frames the file says it holds, where that can be believed
     // (StatedLength.hpp); none when it does not say, as through a FIFO.
     const std::optional<int64_t>& promisedFrames() const noexcept { return fPromisedFrames; }
+    // Frames reading will give at most, where known: a cut file's promise is
+    // more than it holds, a regular file's count from libsndfile is not.
+    const std::optional<int64_t>& expectedFrames() const noexcept { return fExpectedFrames; }
     int64_t framesRead() const noexcept { return fFramesRead; }
     // Whether reading came to the end of what the file holds, or to where decoding stopped.
     bool reachedEnd() const noexcept { return fEnded; }
@@ -53,7 +56,7 @@ private:
     std::unique_ptr<RewindableFifo> fRewindableFifo;
     SNDFILE* fFile = nullptr;
     AudioFormat fFormat;
-    std::optional<int64_t> fPromisedFrames;
+    std::optional<int64_t> fPromisedFrames, fExpectedFrames;
     int64_t fFramesRead = 0;
     int64_t fNonFinite = 0;
     bool fEnded = false;

@@ -72,8 +72,7 @@ std::string bytesText(double bytes)
 void fitNarrowSizes(OutputChoice& choice, const std::string& outputPath, const AudioFormat& track,
                     std::optional<int64_t> trackFrames)
 {
-    const int64_t limit = narrowSizeLimit();
-    const int64_t room = limit - kHeaderRoom;
+    const int64_t room = narrowSizeLimit() - kHeaderRoom;
     const int64_t frameBytes = bytesPerSample(choice.format.format) * choice.format.channels;
     // Bytes of samples the output will hold; -1 when the track does not say how long it is.
     const int64_t expected = trackFrames ? *trackFrames * frameBytes : -1;
@@ -84,9 +83,9 @@ void fitNarrowSizes(OutputChoice& choice, const std::string& outputPath, const A
         " a" + std::string(aiff ? "n AIFF" : " WAV") + " file can hold; choose " + larger;
     if (aiff && expected > room)
         throw CliError(start + "the output would take " + bytesText(static_cast<double>(expected)) +
-                       ", more than the " + bytesText(static_cast<double>(limit)) + holds);
-    const SizeLimit grown{room, start + "the output grew past the " + bytesText(static_cast<double>(limit)) +
-                                    holds};
+                       ", more than the " + bytesText(static_cast<double>(room)) + holds);
+    const SizeLimit grown{room,
+                          start + "the output grew past the " + bytesText(static_cast<double>(room)) + holds};
     // An MP3's length is an estimate, which a VBR file without an index may
     // miss by a factor; every other container's is exact.
     const bool estimate = (track.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
@@ -275,7 +274,7 @@ std::string outputDescription(const OutputChoice& choice)
 std::string rf64Note(const std::string& outputPath)
 {
     return "\"" + outputPath + "\" is larger than a WAV file can count (" +
-           bytesText(static_cast<double>(narrowSizeLimit())) +
+           bytesText(static_cast<double>(narrowSizeLimit() - kHeaderRoom)) +
            "), so it is written as RF64, the WAV with 64-bit sizes that most DAWs, sox and ffmpeg read";
 }
 

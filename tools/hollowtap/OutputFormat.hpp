@@ -37,7 +37,7 @@ std::string writableExtensions();
 
 // Lossless containers keep the track's PCM or float encoding when they hold
 // it, else take 24-bit PCM; lossy ones use their codec. `trackFrames` is the
-// track's length where it is known, from which a `.wav` too large for WAV's
+// track's length where it is known (what reading it will give), from which a `.wav` too large for WAV's
 // 32-bit sizes becomes RF64 and such an `.aif`/`.aiff` is refused. Tries the
 // encoder on a few silent frames first, so a sample rate it refuses fails
 // here, before any work. Throws CliError then, or for an extension that is

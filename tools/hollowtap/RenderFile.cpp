@@ -207,7 +207,7 @@ RenderReport renderSteps(const Options& options, const char*& step)
             std::make_unique<AudioReader>(*options.sidechainPath, "sidechain", options.acceptDamaged),
             track.format().sampleRate);
     OutputChoice outputChoice =
-        chooseOutputFormat(options.outputPath, track.format(), track.promisedFrames());
+        chooseOutputFormat(options.outputPath, track.format(), track.expectedFrames());
 
     step = "loading the plug-in";
     std::unique_ptr<RenderBackend> backend = openBackend(locateBundle(options.pluginPath));
@@ -230,7 +230,11 @@ RenderReport renderSteps(const Options& options, const char*& step)
     report.integerOutput = clipsBeyondFullScale(outputChoice.format.format);
 
     step = "rendering";
+    // Both files are begun now, in the folders as they are now.
     OutputFile output(options.outputPath, options.force);
+    std::optional<OutputFile> plot;
+    if (options.plotPath)
+        plot.emplace(*options.plotPath, options.force);
     AudioWriter writer(output.descriptor(), outputChoice.format, options.outputPath,
                        WriteRules{outputChoice.rf64MayEndAsWav, outputChoice.sizeLimit});
     std::optional<LevelTrace> trace;
@@ -238,7 +242,7 @@ RenderReport renderSteps(const Options& options, const char*& step)
         trace.emplace(kPlotColumns);
     {
         Progress progress("rendering " + baseName(options.trackPath));
-        const std::optional<int64_t> total = track.promisedFrames();
+        const std::optional<int64_t> total = track.expectedFrames();
         const int rate = track.format().sampleRate;
         report.stats = renderStreams(
             {track, lead.get(), writer}, *backend, trace ? &*trace : nullptr, [&](int64_t frames) {
@@ -260,12 +264,11 @@ RenderReport renderSteps(const Options& options, const char*& step)
         describeLead(report, *lead);
     addWarningsAndNotes(report, track, lead.get(), outputChoice);
 
-    if (options.plotPath) {
+    if (plot) {
         step = "drawing the picture";
-        OutputFile plot(*options.plotPath, options.force);
-        writeLevelPlot(plot.descriptor(), *options.plotPath, *trace, report.stats.sampleRate,
+        writeLevelPlot(plot->descriptor(), *options.plotPath, *trace, report.stats.sampleRate,
                        plotLabels(report));
-        commitOutputs({&output, &plot});
+        commitOutputs({&output, &*plot});
     } else {
         commitOutputs({&output});
     }
