@@ -180,6 +180,44 @@ TEST(ConcurrentOutput, ForceReplacesAnOutputThatAppearedWhileRendering)
     EXPECT_EQ(readAudio(folder / "out.wav").frames(), static_cast<size_t>(4 * 48000));
 }
 
+// The progress line on a terminal 40 columns wide that knows no escape codes
+// (TERM=dumb), under `script`, which gives the tool a terminal: every redraw
+// fits on one line, so none wraps onto the next, and none uses an escape code.
+TEST(Progress, FitsTheTerminalsWidthAndUsesNoEscapeCodesWhereTheyAreUnknown)
+{
+    ScratchFolder folder;
+    StalledTrack track(folder);
+    const std::string wrapper = folder / "on-a-dumb-terminal";
+    std::ofstream(wrapper) << "#!/bin/sh\nexec script -qefc \"stty cols 40 rows 20; exec env TERM=dumb '"
+                           << executableUnderTest() << "' render track.wav -o out.wav\" /dev/null\n";
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    ToolSetup setup;
+    setup.executable = wrapper;
+    RunningTool tool(folder.path(), {}, setup);
+    ASSERT_TRUE(eventually([&] { return hasPartialFile(folder); }));
+    // Long enough for the bar to appear once the rest arrives.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    track.feeder->finish();
+    const ToolResult result = tool.wait();
+
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.out.find('\033'), std::string::npos) << result.out;
+    bool drawn = false;
+    std::string piece;
+    for (const char c : result.out + "\n") {
+        if (c != '\r' && c != '\n') {
+            piece += c;
+            continue;
+        }
+        if (piece.rfind("rendering ", 0) == 0) {
+            drawn = true;
+            EXPECT_LE(piece.size(), 39u) << piece;
+        }
+        piece.clear();
+    }
+    EXPECT_TRUE(drawn) << "no progress line was drawn:\n" << result.out;
+}
+
 // The handler's own words once files are complete: what was written, not "no output".
 TEST(SignalCleanup, SaysWhatWasWrittenAndRemovesOnlyWhatIsUnfinished)
 {

@@ -63,25 +63,26 @@ void Progress::update(std::optional<double> fraction, double seconds)
     fLastDrawn = now;
 
     const double elapsed = std::chrono::duration<double>(now - fStarted).count();
-    char status[96];
+    char numbers[64];
+    std::string bar;
     if (fraction) {
         const double done = std::clamp(*fraction, 0.0, 1.0);
-        char bar[kBarWidth + 1];
         const int filled = static_cast<int>(done * kBarWidth);
-        for (int i = 0; i < kBarWidth; ++i)
-            bar[i] = i < filled ? '#' : '.';
-        bar[kBarWidth] = '\0';
-        std::snprintf(status, sizeof status, " [%s] %3d%%  %.1f s", bar, static_cast<int>(done * 100.0),
-                      elapsed);
+        bar = " [" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]";
+        std::snprintf(numbers, sizeof numbers, " %3d%%  %.1f s", static_cast<int>(done * 100.0), elapsed);
     } else {
-        std::snprintf(status, sizeof status, "  %.0f s of audio  %.1f s", seconds, elapsed);
+        std::snprintf(numbers, sizeof numbers, "  %.0f s of audio  %.1f s", seconds, elapsed);
     }
-    // One column short of the width: writing into the last one wraps on some terminals.
+    // One column short of the width: writing into the last one wraps on some
+    // terminals. A narrow terminal loses the bar first, then the label's end.
     const size_t width = terminalColumns() - 1;
-    std::string line = fLabel + status;
+    std::string line = fLabel + bar + numbers;
     if (line.size() > width)
-        line = fLabel.substr(0, width > std::strlen(status) + 3 ? width - std::strlen(status) - 3 : 0) +
-               "..." + status;
+        line = fLabel + numbers;
+    if (line.size() > width) {
+        const size_t keep = width > std::strlen(numbers) + 3 ? width - std::strlen(numbers) - 3 : 0;
+        line = fLabel.substr(0, keep) + "..." + numbers;
+    }
     line.resize(std::min(line.size(), width));
     const std::string clear = clearLineText();
     show(clear + line);
