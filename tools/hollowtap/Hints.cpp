@@ -18,8 +18,8 @@ std::string decibels(double value)
 }
 
 // How to bring a detector that stayed `missingDb` below the threshold up to
-// it: the threshold goes down only to its minimum, the detector gain up only
-// to its maximum.
+// it, after the hint's "its peak was N dB": the threshold goes down only to its
+// minimum, the detector gain up only to its maximum.
 std::string reachThresholdAdvice(const ControlValues& controls, float missingDb)
 {
     const ParameterInfo& threshold = kParameterTable[kThreshold];
@@ -27,14 +27,15 @@ std::string reachThresholdAdvice(const ControlValues& controls, float missingDb)
     const float thresholdRoom = controls[kThreshold] - threshold.min;
     const float gainRoom = keyGain.max - controls[kKeyGain];
     if (missingDb <= thresholdRoom)
-        return "lower --set threshold";
-    const std::string lowest = "the threshold's lowest is " + decibels(threshold.min);
+        return ": lower --set threshold";
+    const std::string lowest = "; the threshold goes no lower than " + decibels(threshold.min);
+    const std::string raiseGain = "raise --set key_gain (up to " + decibels(keyGain.max) + ")";
     if (missingDb > thresholdRoom + gainRoom)
-        return lowest + " and key_gain's highest " + decibels(keyGain.max) +
-               ", and even both together would not reach it";
+        return lowest + " and key_gain no higher than " + decibels(keyGain.max) +
+               ", so even both would not reach it";
     if (thresholdRoom <= 0.0f)
-        return lowest + ": raise --set key_gain (up to " + decibels(keyGain.max) + ")";
-    return lowest + ": lower --set threshold and raise --set key_gain (up to " + decibels(keyGain.max) + ")";
+        return lowest + ": " + raiseGain;
+    return lowest + ": lower --set threshold and " + raiseGain;
 }
 
 std::string nothingDuckedHint(const RenderReport& report)
@@ -57,9 +58,12 @@ std::string nothingDuckedHint(const RenderReport& report)
         return "the sidechain \"" + *report.sidechainPath + "\" is silent, so the detector heard nothing";
     if (hearsTrack && report.stats.trackPeak <= 0.0f)
         return "the track is silent, so the detector heard nothing and there was nothing to duck";
+    // The meter reads no lower than its floor: a peak there was that or lower.
+    const bool belowFloor = peak <= kParameterTable[kKeyPeak].min + 0.01f;
     if (peak < threshold)
         return heard + " never reached the threshold (" + decibels(threshold) + "); its peak was " +
-               decibels(peak) + afterGain + ": " + reachThresholdAdvice(controls, threshold - peak);
+               (belowFloor ? "below " : "") + decibels(peak) + afterGain +
+               reachThresholdAdvice(controls, threshold - peak);
     if (controls[kKeyFilter] >= 0.5f)
         return heard + " peaked at " + decibels(peak) + afterGain + ", above the threshold (" +
                decibels(threshold) +
