@@ -152,10 +152,12 @@ std::string randomLetters()
 {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[kRandomLetters] = {};
-    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-        const auto now = static_cast<unsigned long>(::clock()) ^ static_cast<unsigned long>(::getpid());
+    // Without the kernel's randomness (a very old kernel), the clock differs enough between attempts.
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        const auto seed =
+            static_cast<unsigned long>(::clock()) * 2654435761u ^ static_cast<unsigned long>(::getpid());
         for (size_t i = 0; i < sizeof bytes; ++i)
-            bytes[i] = static_cast<unsigned char>((now >> (5 * i)) + i * 37);
+            bytes[i] = static_cast<unsigned char>(seed >> (5 * i));
     }
     std::string letters;
     for (const unsigned char byte : bytes)
@@ -165,8 +167,8 @@ std::string randomLetters()
 
 bool sameFolder(const std::string& path, int folder)
 {
-    struct stat named {
-    }, opened{};
+    struct stat named {};
+    struct stat opened {};
     return ::stat(path.c_str(), &named) == 0 && ::fstat(folder, &opened) == 0 &&
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }

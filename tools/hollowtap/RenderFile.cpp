@@ -101,26 +101,20 @@ std::string nonFiniteWarning(const std::string& what, int64_t count)
 void describeLead(RenderReport& report, const LeadStream& lead)
 {
     const AudioReader& file = lead.file();
-    const int rate = file.format().sampleRate;
     const double padded = secondsOf(lead.paddedFrames(), report.stats.sampleRate);
     report.leadPaddedSeconds = padded >= kLengthTolerance ? padded : 0.0;
-    report.leadCutSeconds = 0.0;
     // Read to its end, a lead is as long as it turned out to be; else as its
-    // header says, and when that says nothing it is at least as long as what was read.
-    std::optional<int64_t> frames = file.framesRead();
-    if (!file.reachedEnd() && file.promisedFrames())
-        frames = std::max(file.framesRead(), *file.promisedFrames());
-    else if (!file.reachedEnd())
-        frames.reset();
-    report.leadLengthKnown = frames.has_value();
-    report.leadSeconds = secondsOf(frames.value_or(file.framesRead()), rate);
-    if (!frames) {
-        report.leadCutSeconds.reset();
-        return;
-    }
+    // header says. One that says nothing is at least as long as what was read.
+    const std::optional<int64_t>& promised = file.promisedFrames();
+    report.leadLengthKnown = file.reachedEnd() || promised.has_value();
+    const int64_t frames =
+        file.reachedEnd() || !promised ? file.framesRead() : std::max(file.framesRead(), *promised);
+    report.leadSeconds = secondsOf(frames, file.format().sampleRate);
     const double cut = report.leadSeconds - secondsOf(report.stats.frames, report.stats.sampleRate);
-    if (!lead.ended() && cut >= kLengthTolerance)
-        report.leadCutSeconds = cut;
+    if (!report.leadLengthKnown)
+        report.leadCutSeconds.reset();
+    else
+        report.leadCutSeconds = !lead.ended() && cut >= kLengthTolerance ? cut : 0.0;
 }
 
 void addWarningsAndNotes(RenderReport& report, const AudioReader& track, const LeadStream* lead,

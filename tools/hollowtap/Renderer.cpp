@@ -54,7 +54,10 @@ struct InputPeak {
 // before the hand-offs and chunks they use go away.
 class SideThreads {
 public:
-    explicit SideThreads(std::function<void()> stopAll) : fStopAll(std::move(stopAll)) {}
+    SideThreads(std::function<void()> stopAll, size_t count) : fStopAll(std::move(stopAll))
+    {
+        fThreads.reserve(count);
+    }
     ~SideThreads()
     {
         stopAll();
@@ -147,11 +150,13 @@ RenderStats renderStreams(RenderStreams streams, RenderBackend& backend, LevelTr
             to.close();
         };
     };
-    SideThreads threads([&] {
-        stopping = true;
-        for (HandOff<Chunk>* handOff : {&empty, &withTrack, &filled, &processed})
-            handOff->close();
-    });
+    SideThreads threads(
+        [&] {
+            stopping = true;
+            for (HandOff<Chunk>* handOff : {&empty, &withTrack, &filled, &processed})
+                handOff->close();
+        },
+        3);
     constexpr size_t kWriterThread = 2;
     {
         // The side threads start with the terminating signals held, so only this one handles them.
