@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "OutputFile.hpp"
+
 namespace hollowtap {
 
 namespace {
@@ -29,19 +31,6 @@ constexpr const char kPrefix[] = "hollowtap: ";
 volatile std::sig_atomic_t gUserError = STDERR_FILENO;
 volatile std::sig_atomic_t gRelayRead = -1; // the pipe's reading end, -1 when not relaying
 volatile std::sig_atomic_t gAtLineStart = 1;
-
-void writeAll(int descriptor, const char* text, size_t size) noexcept
-{
-    while (size > 0) {
-        const ssize_t wrote = ::write(descriptor, text, size);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return;
-        text += wrote;
-        size -= static_cast<size_t>(wrote);
-    }
-}
 
 // An abort (std::terminate, a failed assertion) writes its reason to standard
 // error just before the process dies: pass it on first.
@@ -94,10 +83,10 @@ void passOnLibraryMessages() noexcept
         const char* end = bytes + (got > 0 ? got : 0);
         while (start < end) {
             if (gAtLineStart)
-                writeAll(gUserError, kPrefix, sizeof kPrefix - 1);
+                writeFully(gUserError, kPrefix, sizeof kPrefix - 1);
             const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end - start));
             const char* stop = newline != nullptr ? newline + 1 : end;
-            writeAll(gUserError, start, static_cast<size_t>(stop - start));
+            writeFully(gUserError, start, static_cast<size_t>(stop - start));
             gAtLineStart = newline != nullptr ? 1 : 0;
             start = stop;
         }
@@ -110,7 +99,7 @@ void endLibraryMessages() noexcept
         return;
     passOnLibraryMessages();
     if (!gAtLineStart)
-        writeAll(gUserError, "\n", 1);
+        writeFully(gUserError, "\n", 1);
     const int userError = gUserError, relayRead = gRelayRead;
     ::dup2(userError, STDERR_FILENO);
     gUserError = STDERR_FILENO;

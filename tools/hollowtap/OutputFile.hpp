@@ -58,7 +58,8 @@ private:
 // was written.
 void commitOutputs(const std::vector<OutputFile*>& files);
 
-// Writes all of `size` bytes; on failure returns false with errno set.
+// Writes all of `size` bytes; on failure returns false with errno set. Safe
+// in a signal handler.
 bool writeFully(int descriptor, const void* data, size_t size) noexcept;
 
 } // namespace hollowtap
