@@ -46,6 +46,8 @@ TEST_PACKAGES=(
     # The Ardour test: Ardour 7 itself, gdb to tell Ardour's own crashes from the
     # plug-in's, NumPy and soundfile for the Debian Python that compares the audio.
     ardour gdb python3-numpy python3-soundfile
+    # GNU parallel: the README's recipe that renders a folder on every core, run by the recipe test.
+    parallel
 )
 
 # Trixie, pinned below bookworm (500) so apt never prefers it on its own.
