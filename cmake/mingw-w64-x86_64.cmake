@@ -29,4 +29,5 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "${CMAKE_SHARED_LINKER_FLAGS_INIT}")
 
 # Programs built here (DPF's LV2 description generator) run under Wine, in a
 # prefix of the build tree's own and without Wine's debug chatter.
-set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND}" -E env "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix" WINEDEBUG=-all wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND}" -E env "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix" WINEDEBUG=-all
+    "WINEDLLOVERRIDES=mscoree,mshtml=" wine)

@@ -1,5 +1,6 @@
 // Opens the plug-in's editor as a Windows DAW does: a Win32 window of the
-// size the view asks for, IPlugView::attached with "HWND", the window's
+// size the view asks for, a plug frame that follows the editor's own resize
+// requests, IPlugView::attached with "HWND", the window's
 // messages pumped while audio with a kick on the sidechain plays, so the
 // meters move. It stays open for the given time, for a capture of the window
 // from outside, then detaches the view and exits. Exits 1 when the view
@@ -51,6 +52,44 @@ HWND makeWindow(const ViewRect& size)
     return window;
 }
 
+// The host's side of the editor's resize requests: the window is made to fit
+// and the view told its new size, as a DAW does.
+class WindowFrame final : public IPlugFrame {
+public:
+    explicit WindowFrame(HWND window) : fWindow(window) {}
+
+    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* size) override
+    {
+        if (view == nullptr || size == nullptr)
+            return kInvalidArgument;
+        RECT outer{0, 0, size->getWidth(), size->getHeight()};
+        AdjustWindowRect(&outer, static_cast<DWORD>(GetWindowLongW(fWindow, GWL_STYLE)), FALSE);
+        SetWindowPos(fWindow, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                     SWP_NOMOVE | SWP_NOZORDER);
+        ++resizes;
+        return view->onSize(size);
+    }
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) ||
+            FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+            *object = static_cast<IPlugFrame*>(this);
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+    // Lives on the stack for the whole session.
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    int resizes = 0;
+
+private:
+    HWND fWindow;
+};
+
 // One block of a bass on the track and a kick every 300 ms on the sidechain.
 void fillBlock(std::vector<float> (&channels)[4], long long firstFrame)
 {
@@ -97,7 +136,13 @@ int main(int argc, char** argv)
         return 1;
     }
     HWND window = makeWindow(size);
-    if (window == nullptr || view->attached(window, kPlatformTypeHWND) != kResultTrue) {
+    if (window == nullptr) {
+        std::fprintf(stderr, "no Win32 window\n");
+        return 1;
+    }
+    WindowFrame frame(window);
+    view->setFrame(&frame);
+    if (view->attached(window, kPlatformTypeHWND) != kResultTrue) {
         std::fprintf(stderr, "the editor cannot be attached to a Win32 window\n");
         return 1;
     }
@@ -130,9 +175,10 @@ int main(int argc, char** argv)
         Sleep(5);
     }
     view->removed();
+    view->setFrame(nullptr);
     view = nullptr;
     DestroyWindow(window);
     plugin->stop();
-    std::printf("editor closed after %lld frames of audio\n", frames);
+    std::printf("editor closed after %lld frames of audio and %d resize requests\n", frames, frame.resizes);
     return 0;
 }
