@@ -10,7 +10,9 @@
 #     (fixed settings, the six programs, automation);
 #   - the engine's fingerprint equals the committed one;
 #   - the editor, attached to a Win32 window as a Windows DAW does it, draws
-#     the panel and its meters move (captured to <windows-build>/editor.png).
+#     the panel and its meters move (captured to <windows-build>/windows-stage);
+#   - the release zip (scripts/package-windows.sh) unpacks to bundles that the
+#     validator passes, its DLLs stripped to within 10 % of the Linux build's.
 # Usage: bash scripts/test-windows.sh [linux-build-dir] [windows-build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -57,7 +59,10 @@ wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 out="$windows/windows-stage"
 rm -rf "$out"
-mkdir -p "$out"
+mkdir -p "$out/unpacked"
+BUILD_DIR="$windows" bash scripts/package-windows.sh "$out/dist" >/dev/null
+unzip -q "$out"/dist/*.zip -d "$out/unpacked"
+unpacked_vst3=$(echo "$out"/unpacked/*/Tavelin-Hollowtap.vst3)
 
 # The slow checks side by side, from the Windows build folder; each leaves its
 # output in name.txt and its exit status in name.rc. The editor needs a
@@ -77,6 +82,7 @@ in_background validator-extensive wine tools/vst3validator/vst3_validator.exe -e
 in_background prints wine tests/windows/format_scene_prints.exe bin/Tavelin-Hollowtap.vst3 bin/Tavelin-Hollowtap.clap
 in_background fingerprint wine tests/windows/engine_fingerprint.exe "$root/bench/engine/engine_fingerprint.txt"
 in_background editor bash "$root/scripts/windows-editor-capture.sh" "$out"
+in_background validator-unpacked wine tools/vst3validator/vst3_validator.exe "$unpacked_vst3"
 
 "$linux/tools/vst3validator/vst3_validator" "$linux/bin/Tavelin-Hollowtap.vst3" >"$out/validator-linux.txt" 2>&1 || true
 "$linux/tests/formats/format_scene_prints" "$linux/bin/Tavelin-Hollowtap.vst3" "$linux/bin/Tavelin-Hollowtap.clap" \
@@ -106,6 +112,27 @@ check $? "engine fingerprint of the Windows build: $(tr -d '\r' <"$out/fingerpri
 
 [ "$(cat "$out/editor.rc")" -eq 0 ]
 check $? "editor in a Win32 window: $(tr -d '\r' <"$out/editor.txt" | tail -1)"
+
+result=$(tr -d '\r' <"$out/validator-unpacked.txt" | grep -E '^Result: ' | tail -1)
+[ "$(cat "$out/validator-unpacked.rc")" -eq 0 ] && [[ "$result" == *" 0 tests failed" ]]
+check $? "the release zip $(basename "$out"/dist/*.zip) unpacks to a bundle the validator passes: ${result:-no result}"
+(cd "$out/dist" && sha256sum --quiet -c ./*.sha256)
+check $? "the zip's SHA-256 checksum file matches"
+
+# Stripped sizes: the Windows DLLs carry the C++ runtime, the Linux ones share it.
+strip_size() {
+    local copy="$out/stripped"
+    cp "$2" "$copy"
+    "$1" --strip-unneeded "$copy"
+    stat -c %s "$copy"
+}
+for pair in "Tavelin-Hollowtap.vst3/Contents/x86_64-win/Tavelin-Hollowtap.vst3:Tavelin-Hollowtap.vst3/Contents/x86_64-linux/Tavelin-Hollowtap.so" \
+    "Tavelin-Hollowtap.clap:Tavelin-Hollowtap.clap"; do
+    windows_size=$(stat -c %s "$(dirname "$unpacked_vst3")/${pair%%:*}")
+    linux_size=$(strip_size strip "$linux/bin/${pair#*:}")
+    [ $((windows_size * 10)) -le $((linux_size * 11)) ]
+    check $? "stripped ${pair%%:*}: $windows_size bytes on Windows, $linux_size on Linux"
+done
 
 if [ "$failures" -ne 0 ]; then
     echo "windows: $failures checks failed; outputs in $out" >&2
