@@ -3,20 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EngineMaths.hpp"
+
 namespace tavelin {
 
 double octavesToQ(double widthOctaves) noexcept
 {
-    const double p = std::exp2(widthOctaves);
+    const double p = maths::exp2(widthOctaves);
     return std::max(std::min(std::sqrt(p) / (p - 1.0), 5.0), 0.15);
 }
 
 BandShape bandShape(double centreHz, double widthOctaves, double sampleRate) noexcept
 {
-    constexpr double kPi = 3.14159265358979323846;
-    // The top limit keeps tan() finite at every rate.
+    // The top limit keeps the tangent finite at every rate.
     const double fc = std::max(std::min(centreHz, 0.42 * sampleRate), 15.0);
-    return {std::tan(kPi * fc / sampleRate), octavesToQ(widthOctaves)};
+    return {maths::tanPi(fc / sampleRate), octavesToQ(widthOctaves)};
 }
 
 void BandFilter::setBandPass(double centreHz, double widthOctaves, double sampleRate) noexcept
@@ -38,7 +39,7 @@ void BandFilter::setBandPass(const BandShape& shape) noexcept
 
 void BandFilter::setBell(const BandShape& shape, double gainDb) noexcept
 {
-    const double amplitude = std::pow(10.0, gainDb / 40.0);
+    const double amplitude = maths::exp10(gainDb / 40.0);
     setDamping(shape.g, 1.0 / (shape.q * amplitude));
     m1 = (amplitude * amplitude - 1.0) * k;
     bandPass = false;

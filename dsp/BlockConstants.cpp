@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Decibels.hpp"
+#include "EngineMaths.hpp"
 
 namespace tavelin {
 
@@ -17,12 +18,12 @@ bool isOn(float switchValue) noexcept
 // Share kept per sample by a one-pole whose time constant is `seconds`.
 double keptPerSample(double seconds, double sampleRate) noexcept
 {
-    return std::exp(-1.0 / (seconds * sampleRate));
+    return maths::exp(-1.0 / (seconds * sampleRate));
 }
 
 float levelOfDb(double db) noexcept
 {
-    return static_cast<float>(std::pow(10.0, db / 20.0));
+    return static_cast<float>(maths::exp10(db / 20.0));
 }
 
 } // namespace

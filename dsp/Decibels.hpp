@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "EngineMaths.hpp"
+
 namespace tavelin {
 
 // -90 dB: the floor of every level reading.
@@ -81,7 +83,7 @@ inline float fullBandGain(float reductionDb) noexcept
 // 10^(dB / 20) in single precision, for the block's detector and output gains.
 inline float dbToGain(float db) noexcept
 {
-    return std::pow(10.0f, db / 20.0f);
+    return static_cast<float>(maths::exp10(static_cast<double>(db) / 20.0));
 }
 
 } // namespace tavelin

@@ -50,6 +50,12 @@ TEST_PACKAGES=(
     parallel
 )
 
+# The Windows build and its tests: mingw-w64's POSIX-thread C++ compiler (not
+# the mingw-w64 metapackage, which brings the 32-bit toolchains too) and Wine,
+# which runs the Windows programs; xwininfo finds the editor's drawing surface;
+# zip makes the Windows release.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 wine x11-utils zip unzip)
+
 # Trixie, pinned below bookworm (500) so apt never prefers it on its own.
 if [ ! -f "$TRIXIE_LIST" ]; then
     cat > "$TRIXIE_LIST" <<'SRC'
@@ -76,7 +82,8 @@ Pin-Priority: 100
 PIN
 
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" >/dev/null
+apt-get install -y -qq --no-install-recommends "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" \
+    "${WINDOWS_PACKAGES[@]}" >/dev/null
 
 # Only the named packages come from trixie; --no-install-recommends keeps their
 # dependencies (fonts-dejavu-core, python3) on bookworm's versions.

@@ -4,7 +4,9 @@
 # machine without ALSA's and PulseAudio's development files builds it, then the
 # engine, plug-in and host tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the host's concurrency test under
-# ThreadSanitizer, and the engine, plug-in and host tests built with clang.
+# ThreadSanitizer, the engine, plug-in and host tests built with clang, and
+# last the Windows build under Wine against the Linux build
+# (scripts/test-windows.sh).
 # Usage: bash scripts/test.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -64,3 +66,6 @@ cmake --build "$clang_build" -j"$jobs" --target dsp_tests plugin_tests host_test
 "$clang_build/tests/plugin/plugin_tests" --gtest_brief=1
 xvfb-run -a -s "-screen 0 1920x1200x24" "$clang_build/tests/host/host_tests" --gtest_brief=1
 "$clang_build/bench/engine/engine_fingerprint" bench/engine/engine_fingerprint.txt
+
+# The same sources cross-built for Windows, proven under Wine.
+bash scripts/test-windows.sh "$build" "$build-windows"

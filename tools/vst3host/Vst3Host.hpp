@@ -30,7 +30,9 @@
 
 #include "ByteStream.hpp"
 #include "ComponentHandler.hpp"
-#include "EditorHost.hpp"
+#ifndef _WIN32
+#include "EditorHost.hpp" // X11 windows
+#endif
 #include "PluginInstance.hpp"
 #include "PluginModule.hpp"
 

@@ -5,12 +5,11 @@
 
 #include "Decibels.hpp"
 #include "DenormalGuard.hpp"
+#include "EngineMaths.hpp"
 
 namespace tavelin::plain {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // An absent array or buffer reads 0; NaN and infinities read 0; the rest is
 // limited to +-64, then widened.
@@ -26,7 +25,7 @@ double readInput(const float* const* inputs, int channel, uint32_t frame)
 
 double qualityFactor(double widthOctaves)
 {
-    const double p = std::exp2(widthOctaves);
+    const double p = maths::exp2(widthOctaves);
     const double q = std::min(std::sqrt(p) / (p - 1.0), 5.0);
     return std::max(q, 0.15);
 }
@@ -35,7 +34,7 @@ double qualityFactor(double widthOctaves)
 double warpedGain(double centreHz, double fs)
 {
     const double fc = std::max(std::min(centreHz, 0.42 * fs), 15.0);
-    return std::tan(kPi * fc / fs);
+    return maths::tanPi(fc / fs);
 }
 
 void setCoefficients(BandFilter& f, double g, double k)
@@ -55,7 +54,7 @@ void setBandPass(BandFilter& f, double centreHz, double widthOctaves, double fs)
 
 void setBell(BandFilter& f, double centreHz, double widthOctaves, double gainDb, double fs)
 {
-    const double a = std::pow(10.0, gainDb / 40.0);
+    const double a = maths::exp10(gainDb / 40.0);
     setCoefficients(f, warpedGain(centreHz, fs), 1.0 / (qualityFactor(widthOctaves) * a));
     f.m1 = (a * a - 1.0) * f.k;
     f.bandPass = false;
@@ -97,19 +96,19 @@ void process(DuckingEngine& e, const float* const* inputs, float* const* outputs
     const double fs = e.sampleRate;
 
     // Constants of the block.
-    const double b = std::exp(-1.0 / (0.01 * fs));
-    const double r = std::exp(-1.0 / (0.015 * fs));
+    const double b = maths::exp(-1.0 / (0.01 * fs));
+    const double r = maths::exp(-1.0 / (0.015 * fs));
     const bool active = s[kBypass] < 0.5f;
     const long listening = active ? std::lround(s[kMonitor]) : 0;
     const double mixTarget = active ? s[kMix] / 100.0 : 0.0;
-    const double outputGainTarget = active ? std::pow(10.0f, s[kOutput] / 20.0f) : 1.0;
+    const double outputGainTarget = active ? static_cast<float>(maths::exp10(s[kOutput] / 20.0)) : 1.0;
     const bool linked = s[kLink] > 0.5f;
     const double keyFrequencyTarget = linked ? s[kFrequency] : s[kKeyFrequency];
     const double keyWidthTarget = linked ? s[kWidth] : s[kKeyWidth];
-    const double keyGain = std::pow(10.0f, s[kKeyGain] / 20.0f);
+    const double keyGain = static_cast<float>(maths::exp10(s[kKeyGain] / 20.0));
     const double slope = 1.0 - 1.0 / s[kRatio];
-    const double attack = std::exp(-1.0 / (s[kAttack] * 0.001 * fs));
-    const double release = std::exp(-1.0 / (s[kRelease] * 0.001 * fs));
+    const double attack = maths::exp(-1.0 / (s[kAttack] * 0.001 * fs));
+    const double release = maths::exp(-1.0 / (s[kRelease] * 0.001 * fs));
     const double holdLength = s[kHold] * 0.001 * fs;
     const auto glide = [b](double& value, double target) { value = value * b + target * (1.0 - b); };
 

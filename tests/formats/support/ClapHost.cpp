@@ -1,6 +1,10 @@
 #include "ClapHost.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstring>
 
@@ -60,17 +64,54 @@ struct ByteReader {
     }
 };
 
+// The system's loader: a DLL on Windows, a shared object elsewhere.
+#ifdef _WIN32
+void* openLibrary(const std::string& path, std::string& error)
+{
+    HMODULE handle = LoadLibraryA(path.c_str());
+    if (!handle)
+        error = "cannot load " + path + ": Windows error " + std::to_string(GetLastError());
+    return reinterpret_cast<void*>(handle);
+}
+
+const void* librarySymbol(void* handle, const char* name)
+{
+    return reinterpret_cast<const void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+
+void closeLibrary(void* handle)
+{
+    FreeLibrary(static_cast<HMODULE>(handle));
+}
+#else
+void* openLibrary(const std::string& path, std::string& error)
+{
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        error = dlerror();
+    return handle;
+}
+
+const void* librarySymbol(void* handle, const char* name)
+{
+    return dlsym(handle, name);
+}
+
+void closeLibrary(void* handle)
+{
+    dlclose(handle);
+}
+#endif
+
 } // namespace
 
 std::shared_ptr<ClapModule> ClapModule::load(const std::string& path, std::string& error)
 {
     std::shared_ptr<ClapModule> module(new ClapModule);
-    module->fHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module->fHandle) {
-        error = dlerror();
+    module->fHandle = openLibrary(path, error);
+    if (!module->fHandle)
         return nullptr;
-    }
-    module->fEntry = static_cast<const clap_plugin_entry_t*>(dlsym(module->fHandle, "clap_entry"));
+    module->fEntry = static_cast<const clap_plugin_entry_t*>(librarySymbol(module->fHandle, "clap_entry"));
     if (!module->fEntry || !module->fEntry->init(path.c_str())) {
         module->fEntry = nullptr;
         error = "no clap_entry, or its init failed";
@@ -90,7 +131,7 @@ ClapModule::~ClapModule()
     if (fEntry)
         fEntry->deinit();
     if (fHandle)
-        dlclose(fHandle);
+        closeLibrary(fHandle);
 }
 
 std::unique_ptr<ClapPlugin> ClapPlugin::create(std::shared_ptr<ClapModule> module, std::string& error)

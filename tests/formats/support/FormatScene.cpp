@@ -1,7 +1,5 @@
 #include "FormatScene.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -12,6 +10,19 @@
 namespace hollowtap::formats {
 
 using namespace tavelin;
+
+namespace {
+
+// A sample as a 24-bit file holds it. The C libraries' sines and exponentials
+// differ by an ulp between systems, and near a zero crossing that shows in a
+// float; on the 24-bit grid every system makes the same scene.
+float asStored(double sample)
+{
+    constexpr double kSteps = 8388608.0; // 2^23
+    return static_cast<float>(std::nearbyint(sample * kSteps) / kSteps);
+}
+
+} // namespace
 
 Scene makeScene(double seconds)
 {
@@ -24,14 +35,14 @@ Scene makeScene(double seconds)
         const double t = static_cast<double>(i) / kSampleRate;
         const double bass = 0.45 * std::sin(twoPi * 82.0 * t);
         const double pad = 0.15 * std::sin(twoPi * 660.0 * t) + 0.1 * std::sin(twoPi * 2500.0 * t + 0.7);
-        scene.channels[0][i] = static_cast<float>(bass + pad);
-        scene.channels[1][i] = static_cast<float>(0.9 * bass - pad);
+        scene.channels[0][i] = asStored(bass + pad);
+        scene.channels[1][i] = asStored(0.9 * bass - pad);
         // A kick every 300 ms from 0.25 s: a 60 Hz thump with a fast decay.
         const double sinceKick = t < 0.25 ? -1.0 : std::fmod(t - 0.25, 0.3);
         const double kick =
             sinceKick < 0.0 ? 0.0 : std::exp(-sinceKick * 18.0) * std::sin(twoPi * 60.0 * sinceKick);
-        scene.channels[2][i] = static_cast<float>(0.9 * kick);
-        scene.channels[3][i] = static_cast<float>(0.85 * kick);
+        scene.channels[2][i] = asStored(0.9 * kick);
+        scene.channels[3][i] = asStored(0.85 * kick);
     }
     return scene;
 }
@@ -119,14 +130,6 @@ BitComparison compareBits(const std::vector<float>& expected, const std::vector<
         }
     }
     return result;
-}
-
-void expectSameBits(const Rendering& expected, const Rendering& actual)
-{
-    const BitComparison left = compareBits(expected.left, actual.left);
-    const BitComparison right = compareBits(expected.right, actual.right);
-    EXPECT_EQ(left.differing, 0u) << "left channel, first at frame " << left.first;
-    EXPECT_EQ(right.differing, 0u) << "right channel, first at frame " << right.first;
 }
 
 } // namespace hollowtap::formats
