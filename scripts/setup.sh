@@ -32,6 +32,8 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
     xvfb xauth libgl1-mesa-dri x11-apps xdotool imagemagick
     lilv-utils sordi jackd2
+    # jalv, the LV2 reference host, runs the LV2 bundle on the tests' JACK server.
+    jalv
     # The Ardour test: Ardour 7 itself, gdb to tell Ardour's own crashes from the
     # plug-in's, NumPy and soundfile for the Debian Python that compares the audio.
     ardour gdb python3-numpy python3-soundfile

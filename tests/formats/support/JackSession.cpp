@@ -36,7 +36,7 @@ template <typename Condition> bool waitUntil(Condition done, int timeoutMs)
 } // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                           bool unsetDisplay)
+                           bool unsetDisplay, const ChildStreams& streams)
 {
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -53,13 +53,28 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
     for (const std::string& e : environment)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int input[2] = {-1, -1};
+    if (streams.pipeInput && pipe2(input, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        fInput = input[1];
+    }
+    if (!streams.outputPath.empty())
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, streams.outputPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) == 0)
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0)
         fPid = pid;
+    posix_spawn_file_actions_destroy(&actions);
+    if (input[0] >= 0)
+        close(input[0]);
 }
 
 ChildProcess::~ChildProcess()
 {
+    if (fInput >= 0)
+        close(fInput);
     if (running())
         stop(SIGKILL, 5000);
 }
@@ -83,6 +98,19 @@ int ChildProcess::stop(int signal, int timeoutMs)
     kill(fPid, signal);
     waitUntil([this] { return !running(); }, timeoutMs);
     return fStatus;
+}
+
+int ChildProcess::wait(int timeoutMs)
+{
+    waitUntil([this] { return !running(); }, timeoutMs);
+    return fStatus;
+}
+
+bool ChildProcess::send(const std::string& text)
+{
+    // A child that has gone must not end the test with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    return fInput >= 0 && write(fInput, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 double ChildProcess::mainThreadCpuSeconds() const
@@ -203,8 +231,8 @@ bool ScenePlayer::connect(const std::vector<std::string>& inputs, const std::str
 {
     bool ok = inputs.size() == 4 && outputs.size() == 2;
     for (size_t c = 0; ok && c < 4; ++c)
-        ok = jack_connect(fPlayer, jack_port_name(fSceneOut[c]), inputs[c].c_str()) == 0;
-    ok = ok && jack_connect(fPlayer, jack_port_name(fMidiOut), events.c_str()) == 0;
+        ok = inputs[c].empty() || jack_connect(fPlayer, jack_port_name(fSceneOut[c]), inputs[c].c_str()) == 0;
+    ok = ok && (events.empty() || jack_connect(fPlayer, jack_port_name(fMidiOut), events.c_str()) == 0);
     for (size_t c = 0; ok && c < 2; ++c)
         ok = jack_connect(fRecorder, outputs[c].c_str(), jack_port_name(fRecordIn[c])) == 0;
     return ok;

@@ -14,12 +14,18 @@
 
 namespace hollowtap::formats {
 
+// Where a child's standard input and output go: by default, the test's own.
+struct ChildStreams {
+    bool pipeInput = false;   // a pipe the test writes into (send)
+    std::string outputPath{}; // a file for standard output
+};
+
 // A child process; ended with SIGKILL if still running when destroyed.
 class ChildProcess {
 public:
     // env: extra "NAME=value" entries; unsetDisplay removes DISPLAY.
-    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                 bool unsetDisplay);
+    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env, bool unsetDisplay,
+                 const ChildStreams& streams = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -29,6 +35,11 @@ public:
     // Sends the signal and waits up to timeoutMs; the exit status as waitpid
     // gives it, or -1 if the process did not end in time.
     int stop(int signal, int timeoutMs);
+    // Waits up to timeoutMs for the process to end on its own; its exit status
+    // as waitpid gives it, or -1 if it still runs.
+    int wait(int timeoutMs);
+    // Writes text to the standard input piped to it.
+    bool send(const std::string& text);
     // CPU seconds the process's main thread has used so far.
     double mainThreadCpuSeconds() const;
     int pid() const noexcept { return fPid; }
@@ -36,6 +47,7 @@ public:
 private:
     int fPid = -1;
     int fStatus = -1;
+    int fInput = -1; // our end of its standard input, when piped
 };
 
 class JackServer {
@@ -77,8 +89,8 @@ public:
     ScenePlayer& operator=(const ScenePlayer&) = delete;
 
     bool ready() const noexcept { return fPlayer && fRecorder; }
-    // Connects to the standalone's ports (full names: four inputs, the events
-    // input, two outputs).
+    // Connects to a client's ports (full names: four inputs, the events input,
+    // two outputs); an empty name leaves that output of the player unconnected.
     bool connect(const std::vector<std::string>& inputs, const std::string& events,
                  const std::vector<std::string>& outputs);
     // Plays the scene from the next cycle and waits until it is recorded.
