@@ -13,6 +13,7 @@ namespace hollowtap::formats {
 namespace {
 
 using namespace tavelin;
+using host::test::garbageStates;
 using host::test::parseProjectState;
 using host::test::ProjectState;
 using host::test::writeProjectState;
@@ -143,37 +144,30 @@ TEST_F(ClapStateTest, StatesOfOtherVersionsLoadWhatTheyHold)
     }
 }
 
-// Garbage and projects cut short: whatever loads, every value stays within its
-// range and the instance goes on processing and saving.
+// Garbage changes nothing; a project cut short loads the pairs it holds in
+// full. Either way every value stays within its range and the instance goes on
+// processing and saving.
 TEST_F(ClapStateTest, DamagedStatesLeaveTheInstanceSound)
 {
-    const std::vector<char> valid = writeProjectState("3", {{"mix", "10"}, {"threshold", "-50"}});
-    std::vector<std::vector<char>> damaged = {
-        {},
-        {'\xfe'},
-        {'\0'},
-        std::vector<char>(5000, 'x'),
-        std::vector<char>(300, '\0'),
-        {'_', '_', 'd', 'p', 'f', '\0', '\xff', '\xfe', '\0'},
-    };
-    uint32_t noise = 99u;
-    std::vector<char> randomBytes(4096);
-    for (char& c : randomBytes) {
-        noise = noise * 1664525u + 1013904223u;
-        c = static_cast<char>(noise >> 24);
-    }
-    damaged.push_back(randomBytes);
-    for (size_t cut = 1; cut < valid.size(); cut += 7)
-        damaged.emplace_back(valid.begin(), valid.begin() + static_cast<long>(cut));
-
     ASSERT_TRUE(plugin->activate(kSampleRate, kBlock));
-    for (size_t i = 0; i < damaged.size(); ++i) {
-        SCOPED_TRACE(::testing::Message() << "state " << i << " of " << damaged[i].size() << " bytes");
-        plugin->loadState(damaged[i]);
+    plugin->queueValue(kMix, 42.0);
+    runSilentBlock(*plugin);
+    const std::vector<char> before = plugin->saveState();
+    const std::vector<std::vector<char>> garbage = garbageStates();
+    for (size_t i = 0; i < garbage.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "garbage " << i << " of " << garbage[i].size() << " bytes");
+        plugin->loadState(garbage[i]);
+        runSilentBlock(*plugin);
+        EXPECT_EQ(plugin->saveState(), before);
+    }
+
+    const std::vector<char> valid = writeProjectState("3", {{"mix", "10"}, {"threshold", "-50"}});
+    for (size_t cut = 1; cut < valid.size(); cut += 7) {
+        SCOPED_TRACE(::testing::Message() << "cut after " << cut << " bytes");
+        plugin->loadState(std::vector<char>(valid.begin(), valid.begin() + static_cast<long>(cut)));
         runSilentBlock(*plugin);
         expectEveryValueInRange(*plugin);
-        const ProjectState saved = parseProjectState(plugin->saveState());
-        EXPECT_EQ(saved.values.size(), size_t{kInputParameterCount});
+        EXPECT_EQ(parseProjectState(plugin->saveState()).values.size(), size_t{kInputParameterCount});
     }
 }
 
