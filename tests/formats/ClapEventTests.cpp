@@ -72,6 +72,23 @@ TEST_F(ClapEventTest, PointsWithoutANumberLeaveEveryValueAsItWas)
     }
 }
 
+// The meters are read-only: a host that writes them anyway, in a block or a
+// flush, changes nothing.
+TEST_F(ClapEventTest, HostCannotWriteTheMeters)
+{
+    ASSERT_TRUE(plugin->activate(kSampleRate, kBlock));
+    for (uint32_t i = kInPeak; i < kParameterCount; ++i)
+        plugin->queueValue(i, 12.0);
+    runSilentBlock(*plugin);
+    for (uint32_t i = kInPeak; i < kParameterCount; ++i)
+        plugin->queueValue(i, 12.0);
+    plugin->flush();
+    // What a silent block reads: the level floor, and no reduction.
+    for (const uint32_t i : {kInPeak, kOutPeak, kKeyPeak})
+        EXPECT_LT(plugin->value(i), -89.99) << kParameterTable[i].symbol;
+    EXPECT_EQ(plugin->value(kReduction), 0.0);
+}
+
 // A NaN holds no value, and so has no text, as the VST3 refuses it; nor has a
 // switch value that no whole number of the host's int can hold. Everything
 // else reads as before.
