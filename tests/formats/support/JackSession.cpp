@@ -130,49 +130,74 @@ double ChildProcess::mainThreadCpuSeconds() const
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+bool JackServer::takeName(const std::string& name)
+{
+    const int lock = open(("/tmp/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock < 0)
+        return false;
+    fName = name;
+    jack_client_t* leftOver = nullptr;
+    if (flock(lock, LOCK_EX | LOCK_NB) == 0 && (leftOver = openClient("probe")) == nullptr) {
+        fNameLock = lock;
+        return true;
+    }
+    if (leftOver)
+        jack_client_close(leftOver);
+    close(lock);
+    return false;
+}
+
+void JackServer::giveUpName()
+{
+    fProcess.reset();
+    if (fNameLock >= 0)
+        close(fNameLock);
+    fNameLock = -1;
+}
+
 std::unique_ptr<JackServer> JackServer::start(uint32_t period, std::string& error)
 {
     // Probing a server that is still starting is expected to fail: keep it quiet.
     jack_set_error_function([](const char*) {});
     std::unique_ptr<JackServer> server(new JackServer);
-    constexpr int kNames = 8;
-    for (int n = 0; n < kNames && server->fNameLock < 0; ++n) {
-        const std::string name = "hollowtap-test-" + std::to_string(n);
-        const int lock = open(("/tmp/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) == 0) {
-            server->fName = name;
-            server->fNameLock = lock;
-        } else if (lock >= 0) {
-            close(lock);
-        }
-    }
-    if (server->fNameLock < 0) {
-        error = "every JACK server name of the tests is in use";
-        return nullptr;
-    }
     const std::string rate = std::to_string(static_cast<int>(kSampleRate));
-    server->fProcess = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"jackd", "--name", server->fName, "--no-realtime", "--sync", "--timeout",
-                                 "10000", "-d", "dummy", "--rate", rate, "--period", std::to_string(period)},
-        std::vector<std::string>{"JACK_NO_AUDIO_RESERVATION=1"}, false);
-    if (!server->fProcess->started()) {
-        error = "jackd could not be started (is jackd2 installed?)";
-        return nullptr;
-    }
-    const bool up = waitUntil(
-        [&] {
-            if (jack_client_t* probe = server->openClient("probe")) {
-                jack_client_close(probe);
-                return true;
+    // Tests running at the same time, here or in another checkout, may hold
+    // every name, or every slot of JACK's registry (jackd then gives up at
+    // once), for a while: wait for one.
+    const auto giveUp = Clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        constexpr int kNames = 8;
+        for (int n = 0; n < kNames && server->fNameLock < 0; ++n)
+            server->takeName("hollowtap-test-" + std::to_string(n));
+        if (server->fNameLock >= 0) {
+            server->fProcess = std::make_unique<ChildProcess>(
+                std::vector<std::string>{"jackd", "--name", server->fName, "--no-realtime", "--sync",
+                                         "--timeout", "10000", "-d", "dummy", "--rate", rate, "--period",
+                                         std::to_string(period)},
+                std::vector<std::string>{"JACK_NO_AUDIO_RESERVATION=1"}, false);
+            if (!server->fProcess->started()) {
+                error = "jackd could not be started (is jackd2 installed?)";
+                return nullptr;
             }
-            return !server->fProcess->running();
-        },
-        10000);
-    if (!up || !server->fProcess->running()) {
-        error = "jackd did not come up";
-        return nullptr;
+            const bool up = waitUntil(
+                [&] {
+                    if (jack_client_t* probe = server->openClient("probe")) {
+                        jack_client_close(probe);
+                        return true;
+                    }
+                    return !server->fProcess->running();
+                },
+                10000);
+            if (up && server->fProcess->running())
+                return server;
+            server->giveUpName();
+        }
+        if (Clock::now() > giveUp) {
+            error = "no JACK server came up within a minute: every name or registry slot stayed in use";
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
-    return server;
 }
 
 JackServer::~JackServer()

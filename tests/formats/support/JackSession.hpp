@@ -54,13 +54,14 @@ class JackServer {
 public:
     // A `jackd` of this test alone on the dummy driver at the scene's rate, in
     // synchronous mode, so every client runs in every cycle. Null and error
-    // filled if it does not come up within a few seconds.
+    // filled if none comes up within a minute.
     //
     // JACK keeps a server's slot in its shared registry until a server of the
     // same name starts again, and has few slots: a server killed without
     // unregistering (a test that timed out) would hold one for good if every
     // test took a new name. So names come from a small fixed set, each held
-    // with a lock file while its server runs.
+    // with a lock file while its server runs; a name that a server still
+    // answers to (one that outlived a killed test) is skipped.
     static std::unique_ptr<JackServer> start(uint32_t period, std::string& error);
     ~JackServer();
 
@@ -74,6 +75,11 @@ public:
 
 private:
     JackServer() = default;
+    // Takes the name when no test holds its lock and no server answers to it.
+    bool takeName(const std::string& name);
+    // Stops the server, if any, and lets the name go.
+    void giveUpName();
+
     std::string fName;
     int fNameLock = -1;
     std::unique_ptr<ChildProcess> fProcess;
