@@ -96,6 +96,14 @@ inline float clampParameterValue(uint32_t index, float value) noexcept
     return isSwitchParameter(index) ? std::round(v) : v;
 }
 
+// Limits a meter reading (index 19 to 22) to the meter's declared range, as a
+// host that trusts the range expects it; a NaN reads as the minimum.
+inline float limitMeterReading(uint32_t index, float reading) noexcept
+{
+    const ParameterInfo& param = kParameterTable[index];
+    return reading > param.min ? (reading < param.max ? reading : param.max) : param.min;
+}
+
 constexpr bool symbolsEqual(const char* a, const char* b) noexcept
 {
     while (*a != '\0' && *a == *b) {

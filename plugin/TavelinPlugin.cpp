@@ -119,10 +119,12 @@ void TavelinPlugin::refreshSettings() noexcept
 
 void TavelinPlugin::publishMeters() noexcept
 {
-    fParameterValues[kInPeak].store(fEngine.meters.in_peak);
-    fParameterValues[kOutPeak].store(fEngine.meters.out_peak);
-    fParameterValues[kKeyPeak].store(fEngine.meters.key_peak);
-    fParameterValues[kReduction].store(fEngine.meters.reduction);
+    // Every format passes these on as they are stored, so each is limited here:
+    // a meter pins at the end of its range in every host.
+    fParameterValues[kInPeak].store(limitMeterReading(kInPeak, fEngine.meters.in_peak));
+    fParameterValues[kOutPeak].store(limitMeterReading(kOutPeak, fEngine.meters.out_peak));
+    fParameterValues[kKeyPeak].store(limitMeterReading(kKeyPeak, fEngine.meters.key_peak));
+    fParameterValues[kReduction].store(limitMeterReading(kReduction, fEngine.meters.reduction));
 }
 
 void TavelinPlugin::activate()

@@ -38,7 +38,8 @@ protected:
 private:
     // Copies the 19 stored controls into the engine's settings, validated again.
     void refreshSettings() noexcept;
-    // Stores the engine's last readings as the four meter parameters.
+    // Stores the engine's last readings as the four meter parameters, each
+    // limited to its range.
     void publishMeters() noexcept;
 
     tavelin::DuckingEngine fEngine;

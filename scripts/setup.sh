@@ -43,6 +43,8 @@ TEST_PACKAGES=(
     # The standalone without JACK: a private PulseAudio server, its tools, and
     # ALSA's plug-in that plays on it.
     pulseaudio pulseaudio-utils libasound2-plugins
+    # jalv, the LV2 reference host, runs the LV2 bundle on the tests' JACK server.
+    jalv
     # The Ardour test: Ardour 7 itself, gdb to tell Ardour's own crashes from the
     # plug-in's, NumPy and soundfile for the Debian Python that compares the audio.
     ardour gdb python3-numpy python3-soundfile

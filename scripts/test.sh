@@ -2,10 +2,10 @@
 # Builds what is missing and runs every test: the whole suite under a virtual X
 # display (the editor tests open real windows), the JACK standalone as a
 # machine without ALSA's and PulseAudio's development files builds it, then the
-# engine, plug-in and host tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the host's concurrency test under
-# ThreadSanitizer, the engine, plug-in and host tests built with clang, and
-# last the Windows build under Wine against the Linux build
+# engine, plug-in and host tests and the CLAP and LV2 host tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the host's concurrency test
+# under ThreadSanitizer, the engine, plug-in and host tests built with clang,
+# and last the Windows build under Wine against the Linux build
 # (scripts/test-windows.sh).
 # Usage: bash scripts/test.sh [build-dir]
 set -euo pipefail
@@ -43,11 +43,13 @@ HOLLOWTAP_JACK_PROGRAM="$(realpath "$jack_only/bin/hollowtap-jack")" HOLLOWTAP_J
 sanitized="$build-sanitize"
 cmake -S . -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOLLOWTAP_SANITIZE=ON \
     -DHOLLOWTAP_BENCHMARKS=OFF ${DPF_DIR:+-DDPF_DIR="$DPF_DIR"} >/dev/null
-cmake --build "$sanitized" -j"$jobs" --target dsp_tests plugin_tests host_tests
+cmake --build "$sanitized" -j"$jobs" --target dsp_tests plugin_tests host_tests formats_tests
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 "$sanitized/tests/dsp/dsp_tests" --gtest_brief=1
 "$sanitized/tests/plugin/plugin_tests" --gtest_brief=1
 "$sanitized/tests/host/host_tests" --gtest_brief=1
+# The CLAP and LV2 plug-ins as hostile hosts drive them: a memory error fails.
+"$sanitized/tests/formats/formats_tests" --gtest_filter='Clap*:Lv2*' --gtest_brief=1
 
 # A project restored while the audio thread processes: any data race fails.
 threaded="$build-tsan"

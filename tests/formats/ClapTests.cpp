@@ -6,51 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "ClapHost.hpp"
+#include "ClapFixture.hpp"
 #include "FactoryPrograms.hpp"
-#include "FormatScene.hpp"
 #include "ParameterTable.hpp"
 
 namespace hollowtap::formats {
 namespace {
 
 using namespace tavelin;
-
-constexpr uint32_t kBlock = 256;
-
-class ClapTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string error;
-        module = ClapModule::load(HOLLOWTAP_CLAP_FILE, error);
-        ASSERT_TRUE(module) << error;
-        plugin = ClapPlugin::create(module, error);
-        ASSERT_TRUE(plugin) << error;
-        ASSERT_NE(plugin->audioPorts(), nullptr);
-        ASSERT_NE(plugin->params(), nullptr);
-        ASSERT_NE(plugin->state(), nullptr);
-    }
-
-    std::unique_ptr<ClapPlugin> newInstance()
-    {
-        std::string error;
-        auto instance = ClapPlugin::create(module, error);
-        EXPECT_TRUE(instance) << error;
-        return instance;
-    }
-
-    static Rendering render(ClapPlugin& instance, const Scene& scene)
-    {
-        return renderInBlocks(scene, kBlock,
-                              [&](const float* const* in, float* const* outs, uint32_t frames) {
-                                  EXPECT_TRUE(instance.process(in, outs, frames));
-                              });
-    }
-
-    std::shared_ptr<ClapModule> module;
-    std::unique_ptr<ClapPlugin> plugin;
-};
 
 TEST_F(ClapTest, IdentityIsPinned)
 {

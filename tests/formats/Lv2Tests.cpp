@@ -6,8 +6,12 @@
 #include <lv2/port-groups/port-groups.h>
 #include <lv2/units/units.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "FactoryPrograms.hpp"
 #include "FormatScene.hpp"
@@ -259,6 +263,81 @@ TEST_F(Lv2Test, SavedStateBringsBackEveryValueInANewInstance)
     // The restored instance sounds as the saved one did from its start.
     const Rendering after = render(second, scene);
     expectSameBits(before, after);
+}
+
+// A host that connects ports the plug-in never declared (a stale index, a
+// port of another version) changes nothing: the memory it passed is never
+// written, and the plug-in sounds as it did.
+TEST_F(Lv2Test, UndeclaredPortIndicesAreIgnored)
+{
+    const Scene scene = makeScene(0.5);
+    Lv2Instance reference(*sWorld, plugin, kSampleRate, kBlock);
+    ASSERT_TRUE(reference.valid());
+    const Rendering expected = render(reference, scene);
+
+    Lv2Instance instance(*sWorld, plugin, kSampleRate, kBlock);
+    ASSERT_TRUE(instance.valid());
+    const uint32_t ports = lilv_plugin_get_num_ports(plugin);
+    std::vector<float> sentinel(4 * kBlock, 1234.5f);
+    for (const uint32_t index : {ports, ports + 1, 1000u, UINT32_MAX})
+        instance.connectPort(index, sentinel.data());
+    const Rendering got = render(instance, scene);
+    expectSameBits(expected, got);
+    EXPECT_TRUE(std::all_of(sentinel.begin(), sentinel.end(), [](float v) { return v == 1234.5f; }));
+}
+
+// A saved state from another version: symbols this one does not have, a meter
+// (an output the host cannot set), values beyond their ranges. The host skips
+// what the plug-in lacks, the plug-in limits the rest, and it sounds as the
+// VST3 with the limited values.
+TEST_F(Lv2Test, StateWithUnknownKeysAndValuesOutOfRangeSoundsAsTheVst3)
+{
+    const std::string state = R"(@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
+@prefix pset: <http://lv2plug.in/ns/ext/presets#> .
+<urn:tavelin:hollowtap:older-state>
+    a pset:Preset ;
+    lv2:appliesTo <urn:tavelin:hollowtap> ;
+    lv2:port [ lv2:symbol "no_such_control" ; pset:value 5.0 ] ,
+        [ lv2:symbol "mix" ; pset:value 50.0 ] ,
+        [ lv2:symbol "in_peak" ; pset:value 12.0 ] ,
+        [ lv2:symbol "depth" ; pset:value 99.0 ] ,
+        [ lv2:symbol "threshold" ; pset:value -45.0 ] ,
+        [ lv2:symbol "monitor" ; pset:value 7.0 ] .
+)";
+    Lv2Instance instance(*sWorld, plugin, kSampleRate, kBlock);
+    ASSERT_TRUE(instance.valid());
+    ASSERT_TRUE(instance.restoreState(state));
+
+    const Scene scene = makeScene(1.5);
+    const Rendering lv2 = render(instance, scene);
+    const Setting limited{
+        "limited", 0, {{kMix, 50.0f}, {kDepth, 18.0f}, {kThreshold, -45.0f}, {kMonitor, 2.0f}}};
+    expectSameBits(renderVst3(limited, scene, kBlock), lv2);
+}
+
+// +36 dB on every input with +24 dB of detector gain: the detector peaks near
+// +60 dB, far above the meters' +24 dB. After every block each meter port
+// holds a value within the range it declares, the peaks pinned at the top, as
+// the VST3 host sees them.
+TEST_F(Lv2Test, MetersStayWithinTheirDeclaredRanges)
+{
+    Lv2Instance instance(*sWorld, plugin, kSampleRate, kBlock);
+    ASSERT_TRUE(instance.valid());
+    ASSERT_TRUE(instance.setControl("key_gain", 24.0f));
+    const std::vector<float> loud = overloadSine(kBlock);
+    std::vector<float> left(kBlock), right(kBlock);
+    const float* in[4] = {loud.data(), loud.data(), loud.data(), loud.data()};
+    float* out[2] = {left.data(), right.data()};
+    for (int block = 0; block < 8; ++block) {
+        instance.run(in, out, kBlock);
+        for (uint32_t i = kInPeak; i < kParameterCount; ++i) {
+            const float v = instance.control(kParameterTable[i].symbol);
+            EXPECT_TRUE(v >= kParameterTable[i].min && v <= kParameterTable[i].max)
+                << kParameterTable[i].symbol << " holds " << v;
+        }
+    }
+    EXPECT_EQ(instance.control("in_peak"), 24.0f);
+    EXPECT_EQ(instance.control("key_peak"), 24.0f);
 }
 
 } // namespace

@@ -133,8 +133,8 @@ protected:
     std::string startStandalone(const std::vector<std::string>& env, const std::string& folder)
     {
         log = folder + "/standalone.log";
-        standalone =
-            std::make_unique<ChildProcess>(std::vector<std::string>{standaloneProgram()}, env, true, log);
+        standalone = std::make_unique<ChildProcess>(std::vector<std::string>{standaloneProgram()}, env, true,
+                                                    ChildStreams{false, log, true});
         for (int wait = 0; wait < 300 && standalone->running(); ++wait) {
             const std::string text = readFile(log);
             const size_t line = text.find("Using ");
@@ -285,9 +285,10 @@ TEST_F(NativeAudioTest, StopsWithAMessageWithoutAnyAudioSystem)
     const std::string nowhere = std::string("unix:") + folder + "/nobody-here";
     const std::vector<std::string> env = {kNoJack, "PULSE_SERVER=" + nowhere, "HOME=" + std::string(folder),
                                           alsaOnPulse(folder, nowhere)};
-    standalone = std::make_unique<ChildProcess>(std::vector<std::string>{standaloneProgram()}, env, true,
-                                                std::string(folder) + "/standalone.log");
-    const int status = standalone->waitForExit(20000);
+    standalone =
+        std::make_unique<ChildProcess>(std::vector<std::string>{standaloneProgram()}, env, true,
+                                       ChildStreams{false, std::string(folder) + "/standalone.log", true});
+    const int status = standalone->wait(20000);
     const std::string text = readFile(std::string(folder) + "/standalone.log");
     std::filesystem::remove_all(folder);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << text;
@@ -305,8 +306,9 @@ TEST_F(NativeAudioTest, LinksTheConfiguredAudioSystemsOnly)
     char folder[] = "/tmp/hollowtap-readelf-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string listing = std::string(folder) + "/dynamic.txt";
-    ChildProcess readelf({"readelf", "--dynamic", standaloneProgram()}, {"LC_ALL=C"}, true, listing);
-    const int status = readelf.waitForExit(10000);
+    ChildProcess readelf({"readelf", "--dynamic", standaloneProgram()}, {"LC_ALL=C"}, true,
+                         ChildStreams{false, listing, true});
+    const int status = readelf.wait(10000);
     const std::string text = readFile(listing);
     std::filesystem::remove_all(folder);
     ASSERT_EQ(status, 0) << text;

@@ -3,6 +3,7 @@
 #include "Signals.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "DuckingEngine.hpp"
@@ -309,6 +310,35 @@ TEST_F(ProcessingTest, MetersArriveNormalisedAndLimited)
         EXPECT_NE(change.id, idOf(tavelin::kInPeak));
 }
 
+// +36 dB on every input with +24 dB of detector gain: the detector peaks near
+// +60 dB, far above the meters' +24 dB. Every meter change the host receives
+// lies within its range, the peaks pinned at the top.
+TEST_F(ProcessingTest, MetersStayWithinTheirDeclaredRanges)
+{
+    startAt(kRate, 256);
+    plugin->setPlain(idOf(tavelin::kKeyGain), 24.0);
+    const float amplitude = std::pow(10.0f, 36.0f / 20.0f);
+    std::vector<float> loud(256), outL(256), outR(256);
+    for (size_t i = 0; i < loud.size(); ++i)
+        loud[i] = amplitude * std::sin(2.0f * 3.14159265f * 100.0f * static_cast<float>(i) / 48000.0f);
+    const float* in[4] = {loud.data(), loud.data(), loud.data(), loud.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    for (int block = 0; block < 8; ++block) {
+        ASSERT_EQ(plugin->process(in, out, 256), kResultOk);
+        for (const OutputChange& change : plugin->outputChanges()) {
+            EXPECT_GE(change.value, 0.0) << change.id;
+            EXPECT_LE(change.value, 1.0) << change.id;
+        }
+    }
+    for (uint32_t i = tavelin::kInPeak; i < tavelin::kParameterCount; ++i) {
+        const double plain = plugin->controllerPlain(idOf(i));
+        EXPECT_GE(plain, tavelin::kParameterTable[i].min) << tavelin::kParameterTable[i].symbol;
+        EXPECT_LE(plain, tavelin::kParameterTable[i].max) << tavelin::kParameterTable[i].symbol;
+    }
+    EXPECT_EQ(plugin->lastOutputValue(idOf(tavelin::kInPeak)), 1.0);
+    EXPECT_EQ(plugin->lastOutputValue(idOf(tavelin::kKeyPeak)), 1.0);
+}
+
 TEST_F(ProcessingTest, NewSampleRateThroughSetupProcessingResetsTheEngine)
 {
     startAt(kRate, kMaxBlock);
@@ -321,7 +351,6 @@ TEST_F(ProcessingTest, NewSampleRateThroughSetupProcessingResetsTheEngine)
     const Rendered fresh = renderDirect(scene, 44100.0, 441, programSettings(0));
     EXPECT_TRUE(identical(host, fresh)) << "first difference at sample " << firstDifference(host, fresh);
 }
-
 
 // Some hosts send empty blocks while the transport stands still; they must not
 // disturb the sound.
@@ -338,7 +367,6 @@ TEST_F(ProcessingTest, EmptyBlocksChangeNothing)
     EXPECT_TRUE(identical(reference, withEmpty))
         << "first difference at sample " << firstDifference(reference, withEmpty);
 }
-
 
 // Some hosts set up and run one frame at a time. That is a valid set-up: it is
 // taken without complaint, the host sees the new block size, and the sound is
@@ -358,7 +386,6 @@ TEST_F(ProcessingTest, MaximumBlockOfOneFrame)
     const Rendered direct = renderDirect(scene, kRate, 1, programSettings(0));
     EXPECT_TRUE(identical(host, direct)) << "first difference at sample " << firstDifference(host, direct);
 }
-
 
 // A host may pass no output parameter changes: the processor then has nowhere
 // to report its meters, and runs as before without a word.

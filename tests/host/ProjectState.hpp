@@ -3,6 +3,7 @@
 // two markers, and a 0xfe terminator.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +84,33 @@ inline std::vector<char> writeProjectState(const std::string& program,
     bytes.push_back('\xfe');
     bytes.push_back('\0');
     return bytes;
+}
+
+// Bytes that are no project: empty, a lone terminator or zero, cut inside the
+// first key, a long run of one byte, a marker without its pairs, and noise
+// without a terminator. Loading any of them must change nothing.
+inline std::vector<std::vector<char>> garbageStates()
+{
+    const std::vector<char> valid = writeProjectState("3", {{"mix", "10"}, {"threshold", "-50"}});
+    std::vector<std::vector<char>> garbage = {
+        {},
+        {'\xfe'},
+        {'\0'},
+        std::vector<char>(valid.begin(), valid.begin() + 9), // inside the first key
+        std::vector<char>(5000, 'x'),
+        std::vector<char>(300, '\0'),
+        {'_', '_', 'd', 'p', 'f', '\0', '\xff', '\xfe', '\0'},
+    };
+    uint32_t noise = 99u;
+    std::vector<char> randomBytes(4096);
+    for (char& c : randomBytes) {
+        noise = noise * 1664525u + 1013904223u;
+        c = static_cast<char>(noise >> 24);
+        if (c == '\xfe')
+            c = 'a';
+    }
+    garbage.push_back(randomBytes);
+    return garbage;
 }
 
 } // namespace hollowtap::host::test

@@ -134,26 +134,7 @@ TEST_F(StateTest, GarbageChangesNothingAndBreaksNothing)
     runBlock();
     const std::vector<char> before = plugin->saveState();
 
-    const std::vector<char> valid = writeProjectState("3", {{"mix", "10"}, {"threshold", "-50"}});
-    std::vector<std::vector<char>> garbage = {
-        {},
-        {'\xfe'},
-        {'\0'},
-        std::vector<char>(valid.begin(), valid.begin() + 9), // inside the first key
-        std::vector<char>(5000, 'x'),
-        std::vector<char>(300, '\0'),
-        {'_', '_', 'd', 'p', 'f', '\0', '\xff', '\xfe', '\0'},
-    };
-    uint32_t noise = 99u;
-    std::vector<char> randomBytes(4096);
-    for (char& c : randomBytes) {
-        noise = noise * 1664525u + 1013904223u;
-        c = static_cast<char>(noise >> 24);
-        if (c == '\xfe')
-            c = 'a';
-    }
-    garbage.push_back(randomBytes);
-
+    const std::vector<std::vector<char>> garbage = garbageStates();
     for (size_t i = 0; i < garbage.size(); ++i) {
         SCOPED_TRACE(::testing::Message() << "blob " << i << " of " << garbage[i].size() << " bytes");
         plugin->loadState(garbage[i]);
@@ -180,7 +161,6 @@ TEST_F(StateTest, TruncatedStateKeepsTheInstanceSound)
         }
     }
 }
-
 
 // Whatever a project holds, the controller shows what the processor took: the
 // host reads its values from the controller and passes them on.

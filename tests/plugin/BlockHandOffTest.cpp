@@ -1,4 +1,5 @@
 // One block: settings in, engine, meters out; activation and rate changes.
+#include <limits>
 #include <vector>
 
 #include "PluginFixture.hpp"
@@ -42,14 +43,29 @@ TEST_F(BlockHandOff, ZeroFramesStillRefreshesAndPublishes)
     EXPECT_EQ(value(kReduction), 0.0f);
 }
 
-TEST_F(BlockHandOff, MetersArePublishedUnlimited)
+// LV2 and CLAP hosts receive the stored readings as they are, so a reading
+// outside its meter's range pins at the end, as the VST3 host sees it.
+TEST_F(BlockHandOff, MetersArePublishedWithinTheirRanges)
 {
-    engine().meters = MeterReadings{30.0f, 36.1f, -120.0f, 17.5f};
-    Access::publishMeters(plugin);
-    EXPECT_EQ(value(kInPeak), 30.0f);
-    EXPECT_EQ(value(kOutPeak), 36.1f);
-    EXPECT_EQ(value(kKeyPeak), -120.0f);
-    EXPECT_EQ(value(kReduction), 17.5f);
+    struct Case {
+        MeterReadings readings;
+        float inPeak, outPeak, keyPeak, reduction;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {{30.0f, 36.1f, -120.0f, 17.5f}, 24.0f, 24.0f, -90.0f, 17.5f},
+        {{-12.5f, 23.99f, 60.1f, 18.5f}, -12.5f, 23.99f, 24.0f, 18.0f},
+        {{-90.0f, 24.0f, -89.5f, -0.25f}, -90.0f, 24.0f, -89.5f, 0.0f},
+        {{nan, nan, nan, nan}, -90.0f, -90.0f, -90.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        engine().meters = c.readings;
+        Access::publishMeters(plugin);
+        EXPECT_EQ(value(kInPeak), c.inPeak);
+        EXPECT_EQ(value(kOutPeak), c.outPeak);
+        EXPECT_EQ(value(kKeyPeak), c.keyPeak);
+        EXPECT_EQ(value(kReduction), c.reduction);
+    }
 }
 
 TEST_F(BlockHandOff, FullScaleInputReadsZeroDecibels)

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 
 namespace hollowtap::formats {
@@ -33,32 +34,42 @@ struct EventList {
     }
 };
 
-bool dropEvent(const clap_output_events_t*, const clap_event_header_t*)
+// Keeps the parameter values the plug-in sends.
+bool keepEvent(const clap_output_events_t* list, const clap_event_header_t* event)
 {
+    if (event->space_id == CLAP_CORE_EVENT_SPACE_ID && event->type == CLAP_EVENT_PARAM_VALUE &&
+        event->size == sizeof(clap_event_param_value_t))
+        static_cast<std::vector<clap_event_param_value_t>*>(list->ctx)->push_back(
+            *reinterpret_cast<const clap_event_param_value_t*>(event));
     return true;
 }
 
 struct ByteWriter {
     std::vector<char> bytes;
+    size_t piece;
 
     static int64_t write(const clap_ostream_t* stream, const void* buffer, uint64_t size)
     {
-        auto& bytes = static_cast<ByteWriter*>(stream->ctx)->bytes;
-        bytes.insert(bytes.end(), static_cast<const char*>(buffer), static_cast<const char*>(buffer) + size);
-        return static_cast<int64_t>(size);
+        auto* writer = static_cast<ByteWriter*>(stream->ctx);
+        const size_t n = size < writer->piece ? static_cast<size_t>(size) : writer->piece;
+        writer->bytes.insert(writer->bytes.end(), static_cast<const char*>(buffer),
+                             static_cast<const char*>(buffer) + n);
+        return static_cast<int64_t>(n);
     }
 };
 
 struct ByteReader {
     const std::vector<char>* bytes;
+    size_t piece;
     size_t position = 0;
 
     static int64_t read(const clap_istream_t* stream, void* buffer, uint64_t size)
     {
         auto* reader = static_cast<ByteReader*>(stream->ctx);
-        const size_t left = reader->bytes->size() - reader->position;
+        const size_t left = std::min(reader->bytes->size() - reader->position, reader->piece);
         const size_t n = size < left ? static_cast<size_t>(size) : left;
-        std::memcpy(buffer, reader->bytes->data() + reader->position, n);
+        if (n > 0) // an empty state has no data to copy from
+            std::memcpy(buffer, reader->bytes->data() + reader->position, n);
         reader->position += n;
         return static_cast<int64_t>(n);
     }
@@ -222,43 +233,78 @@ std::string ClapPlugin::valueText(clap_id id, double value) const
 
 bool ClapPlugin::process(const float* const inputs[4], float* const outputs[2], uint32_t frames)
 {
-    float* mainIn[2] = {const_cast<float*>(inputs[0]), const_cast<float*>(inputs[1])};
-    float* sideIn[2] = {const_cast<float*>(inputs[2]), const_cast<float*>(inputs[3])};
-    float* mainOut[2] = {outputs[0], outputs[1]};
-    clap_audio_buffer_t in[2] = {{mainIn, nullptr, 2, 0, 0}, {sideIn, nullptr, 2, 0, 0}};
-    clap_audio_buffer_t out[1] = {{mainOut, nullptr, 2, 0, 0}};
+    return process(inputs, outputs, frames, kDeclaredPorts) != CLAP_PROCESS_ERROR;
+}
+
+clap_process_status ClapPlugin::process(const float* const inputs[4], float* const outputs[2],
+                                        uint32_t frames, const ClapPortLayout& ports)
+{
+    // Channel pointers of every port, one after the other; the host's own
+    // buffer for channels the plug-in has no counterpart of.
+    size_t channelCount = 0;
+    for (uint32_t n : ports.inputChannels)
+        channelCount += n;
+    for (uint32_t n : ports.outputChannels)
+        channelCount += n;
+    fHostsOwn.assign(std::max<size_t>(frames, 1), 0.0f);
+    std::vector<float*> channels;
+    channels.reserve(channelCount);
+    std::vector<clap_audio_buffer_t> in, out;
+    auto addPort = [&](std::vector<clap_audio_buffer_t>& list, uint32_t port, uint32_t count, uint32_t ours,
+                       float* const* buffers) {
+        const size_t first = channels.size();
+        for (uint32_t c = 0; c < count; ++c)
+            channels.push_back(2 * port + c < ours ? buffers[2 * port + c] : fHostsOwn.data());
+        list.push_back({channels.data() + first, nullptr, count, 0, 0});
+    };
+    for (uint32_t k = 0; k < ports.inputChannels.size(); ++k)
+        addPort(in, k, ports.inputChannels[k], 4, const_cast<float* const*>(inputs));
+    for (uint32_t k = 0; k < ports.outputChannels.size(); ++k)
+        addPort(out, k, ports.outputChannels[k], 2, outputs);
 
     EventList pending{&fPending};
     clap_input_events_t inEvents{&pending, EventList::size, EventList::get};
-    clap_output_events_t outEvents{nullptr, dropEvent};
+    fSent.clear();
+    clap_output_events_t outEvents{&fSent, keepEvent};
 
     clap_process_t data{};
     data.steady_time = fSteadyTime;
     data.frames_count = frames;
-    data.audio_inputs = in;
-    data.audio_inputs_count = 2;
-    data.audio_outputs = out;
-    data.audio_outputs_count = 1;
+    data.audio_inputs = in.empty() ? nullptr : in.data();
+    data.audio_inputs_count = static_cast<uint32_t>(in.size());
+    data.audio_outputs = out.empty() ? nullptr : out.data();
+    data.audio_outputs_count = static_cast<uint32_t>(out.size());
     data.in_events = &inEvents;
     data.out_events = &outEvents;
     const clap_process_status status = fPlugin->process(fPlugin, &data);
     fPending.clear();
     fSteadyTime += frames;
-    return status != CLAP_PROCESS_ERROR;
+    return status;
 }
 
-std::vector<char> ClapPlugin::saveState() const
+void ClapPlugin::flush()
 {
-    ByteWriter writer;
+    EventList pending{&fPending};
+    clap_input_events_t inEvents{&pending, EventList::size, EventList::get};
+    fSent.clear();
+    clap_output_events_t outEvents{&fSent, keepEvent};
+    if (fParams)
+        fParams->flush(fPlugin, &inEvents, &outEvents);
+    fPending.clear();
+}
+
+std::vector<char> ClapPlugin::saveState(size_t piece) const
+{
+    ByteWriter writer{{}, piece};
     clap_ostream_t stream{&writer, ByteWriter::write};
     if (!fState || !fState->save(fPlugin, &stream))
         return {};
     return writer.bytes;
 }
 
-bool ClapPlugin::loadState(const std::vector<char>& bytes)
+bool ClapPlugin::loadState(const std::vector<char>& bytes, size_t piece)
 {
-    ByteReader reader{&bytes};
+    ByteReader reader{&bytes, piece};
     clap_istream_t stream{&reader, ByteReader::read};
     return fState && fState->load(fPlugin, &stream);
 }

@@ -11,6 +11,7 @@
 #include <clap/host.h>
 #include <clap/plugin-factory.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,18 @@ private:
     const clap_plugin_factory_t* fFactory = nullptr;
 };
 
+// The audio ports a host passes with a block and the channels of each, as
+// many as it likes: input port k's channel c carries scene channel 2k + c
+// (main L/R, sidechain L/R) where there is one, output port k's channel c is
+// output 2k + c (L/R); any other channel is a buffer of the host's own.
+struct ClapPortLayout {
+    std::vector<uint32_t> inputChannels;
+    std::vector<uint32_t> outputChannels;
+};
+
+// What the plug-in declares: main and sidechain in, main out, all stereo.
+inline const ClapPortLayout kDeclaredPorts{{2, 2}, {2}};
+
 class ClapPlugin {
 public:
     // Creates and initialises the factory's first plug-in; null on failure.
@@ -49,14 +62,23 @@ public:
     const clap_plugin_t* plugin() const noexcept { return fPlugin; }
 
     bool activate(double sampleRate, uint32_t maxBlock);
-    // A plain value for the next block, at its first frame.
+    // A plain value for the next block (or flush), at its first frame; any id.
     void queueValue(clap_id id, double value);
     double value(clap_id id) const;
     std::string valueText(clap_id id, double value) const;
-    // One block; inputs main L/R, sidechain L/R, outputs L/R.
+    // One block; inputs main L/R, sidechain L/R, outputs L/R, through the
+    // declared ports.
     bool process(const float* const inputs[4], float* const outputs[2], uint32_t frames);
-    std::vector<char> saveState() const;
-    bool loadState(const std::vector<char>& bytes);
+    // The same through the ports a host chose to pass.
+    clap_process_status process(const float* const inputs[4], float* const outputs[2], uint32_t frames,
+                                const ClapPortLayout& ports);
+    // The queued values through params.flush, as a host does between blocks.
+    void flush();
+    // The parameter values the plug-in sent with the last block or flush.
+    const std::vector<clap_event_param_value_t>& sentValues() const noexcept { return fSent; }
+    // The stream takes or gives at most `piece` bytes per call.
+    std::vector<char> saveState(size_t piece = SIZE_MAX) const;
+    bool loadState(const std::vector<char>& bytes, size_t piece = SIZE_MAX);
 
 private:
     ClapPlugin() = default;
@@ -71,6 +93,8 @@ private:
     bool fProcessing = false;
     int64_t fSteadyTime = 0;
     std::vector<clap_event_param_value_t> fPending;
+    std::vector<clap_event_param_value_t> fSent;
+    std::vector<float> fHostsOwn; // the buffer of channels the plug-in never declared
 };
 
 } // namespace hollowtap::formats

@@ -47,6 +47,16 @@ Scene makeScene(double seconds)
     return scene;
 }
 
+std::vector<float> overloadSine(uint32_t frames)
+{
+    const double amplitude = std::pow(10.0, 36.0 / 20.0);
+    std::vector<float> out(frames);
+    for (uint32_t i = 0; i < frames; ++i)
+        out[i] =
+            static_cast<float>(amplitude * std::sin(2.0 * 3.14159265358979323846 * 100.0 * i / kSampleRate));
+    return out;
+}
+
 const std::vector<Setting>& comparedSettings()
 {
     // Plain values whose normalised form is a short binary fraction, so the

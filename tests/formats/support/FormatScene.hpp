@@ -24,6 +24,10 @@ struct Scene {
 // 0.25 s, so the cut rises, holds and releases several times.
 Scene makeScene(double seconds);
 
+// A 100 Hz sine peaking at +36 dBFS, far beyond full scale: with +24 dB of
+// detector gain the detector peaks near +60 dB, above every meter's range.
+std::vector<float> overloadSine(uint32_t frames);
+
 struct Rendering {
     std::vector<float> left, right;
 };

@@ -38,7 +38,7 @@ template <typename Condition> bool waitUntil(Condition done, int timeoutMs)
 } // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                           bool unsetDisplay, const std::string& outputFile)
+                           bool unsetDisplay, const ChildStreams& streams)
 {
     const auto replaced = [&env](const std::string& entry) {
         const std::string name = entry.substr(0, entry.find('=') + 1);
@@ -62,19 +62,29 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!outputFile.empty()) {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
+    int input[2] = {-1, -1};
+    if (streams.pipeInput && pipe2(input, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        fInput = input[1];
+    }
+    if (!streams.outputPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, streams.outputPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (streams.errorsToo)
+            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     }
     pid_t pid = -1;
     if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0)
         fPid = pid;
     posix_spawn_file_actions_destroy(&actions);
+    if (input[0] >= 0)
+        close(input[0]);
 }
 
 ChildProcess::~ChildProcess()
 {
+    if (fInput >= 0)
+        close(fInput);
     if (running())
         stop(SIGKILL, 5000);
 }
@@ -100,10 +110,17 @@ int ChildProcess::stop(int signal, int timeoutMs)
     return fStatus;
 }
 
-int ChildProcess::waitForExit(int timeoutMs)
+int ChildProcess::wait(int timeoutMs)
 {
     waitUntil([this] { return !running(); }, timeoutMs);
-    return running() ? -1 : fStatus;
+    return fStatus;
+}
+
+bool ChildProcess::send(const std::string& text)
+{
+    // A child that has gone must not end the test with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    return fInput >= 0 && write(fInput, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 double ChildProcess::mainThreadCpuSeconds() const
@@ -142,56 +159,74 @@ std::vector<std::string> standaloneAudioSystems()
     return systems;
 }
 
+bool JackServer::takeName(const std::string& name)
+{
+    const int lock = open(("/tmp/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock < 0)
+        return false;
+    fName = name;
+    jack_client_t* leftOver = nullptr;
+    if (flock(lock, LOCK_EX | LOCK_NB) == 0 && (leftOver = openClient("probe")) == nullptr) {
+        fNameLock = lock;
+        return true;
+    }
+    if (leftOver)
+        jack_client_close(leftOver);
+    close(lock);
+    return false;
+}
+
+void JackServer::giveUpName()
+{
+    fProcess.reset();
+    if (fNameLock >= 0)
+        close(fNameLock);
+    fNameLock = -1;
+}
+
 std::unique_ptr<JackServer> JackServer::start(uint32_t period, std::string& error)
 {
     // Probing a server that is still starting is expected to fail: keep it quiet.
     jack_set_error_function([](const char*) {});
     std::unique_ptr<JackServer> server(new JackServer);
-    constexpr int kNames = 8;
-    for (int n = 0; n < kNames && server->fNameLock < 0; ++n) {
-        const std::string name = "hollowtap-test-" + std::to_string(n);
-        const int lock = open(("/tmp/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) == 0) {
-            server->fName = name;
-            // A server that a killed test left running still answers to its
-            // name without holding the lock: leave the name to it.
-            if (jack_client_t* stray = server->openClient("probe")) {
-                jack_client_close(stray);
-                close(lock);
-                continue;
-            }
-            server->fNameLock = lock;
-        } else if (lock >= 0) {
-            close(lock);
-        }
-    }
-    if (server->fNameLock < 0) {
-        error = "every JACK server name of the tests is in use";
-        return nullptr;
-    }
     const std::string rate = std::to_string(static_cast<int>(kSampleRate));
-    server->fProcess = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"jackd", "--name", server->fName, "--no-realtime", "--sync", "--timeout",
-                                 "10000", "-d", "dummy", "--rate", rate, "--period", std::to_string(period)},
-        std::vector<std::string>{"JACK_NO_AUDIO_RESERVATION=1"}, false);
-    if (!server->fProcess->started()) {
-        error = "jackd could not be started (is jackd2 installed?)";
-        return nullptr;
-    }
-    const bool up = waitUntil(
-        [&] {
-            if (jack_client_t* probe = server->openClient("probe")) {
-                jack_client_close(probe);
-                return true;
+    // Tests running at the same time, here or in another checkout, may hold
+    // every name, or every slot of JACK's registry (jackd then gives up at
+    // once), for a while: wait for one.
+    const auto giveUp = Clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        constexpr int kNames = 8;
+        for (int n = 0; n < kNames && server->fNameLock < 0; ++n)
+            server->takeName("hollowtap-test-" + std::to_string(n));
+        if (server->fNameLock >= 0) {
+            server->fProcess = std::make_unique<ChildProcess>(
+                std::vector<std::string>{"jackd", "--name", server->fName, "--no-realtime", "--sync",
+                                         "--timeout", "10000", "-d", "dummy", "--rate", rate, "--period",
+                                         std::to_string(period)},
+                std::vector<std::string>{"JACK_NO_AUDIO_RESERVATION=1"}, false);
+            if (!server->fProcess->started()) {
+                error = "jackd could not be started (is jackd2 installed?)";
+                return nullptr;
             }
-            return !server->fProcess->running();
-        },
-        10000);
-    if (!up || !server->fProcess->running()) {
-        error = "jackd did not come up";
-        return nullptr;
+            const bool up = waitUntil(
+                [&] {
+                    if (jack_client_t* probe = server->openClient("probe")) {
+                        jack_client_close(probe);
+                        return true;
+                    }
+                    return !server->fProcess->running();
+                },
+                10000);
+            if (up && server->fProcess->running())
+                return server;
+            server->giveUpName();
+        }
+        if (Clock::now() > giveUp) {
+            error = "no JACK server came up within a minute: every name or registry slot stayed in use";
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
-    return server;
 }
 
 JackServer::~JackServer()
@@ -250,8 +285,8 @@ bool ScenePlayer::connect(const std::vector<std::string>& inputs, const std::str
 {
     bool ok = inputs.size() == 4 && outputs.size() == 2;
     for (size_t c = 0; ok && c < 4; ++c)
-        ok = jack_connect(fPlayer, jack_port_name(fSceneOut[c]), inputs[c].c_str()) == 0;
-    ok = ok && jack_connect(fPlayer, jack_port_name(fMidiOut), events.c_str()) == 0;
+        ok = inputs[c].empty() || jack_connect(fPlayer, jack_port_name(fSceneOut[c]), inputs[c].c_str()) == 0;
+    ok = ok && (events.empty() || jack_connect(fPlayer, jack_port_name(fMidiOut), events.c_str()) == 0);
     for (size_t c = 0; ok && c < 2; ++c)
         ok = jack_connect(fRecorder, outputs[c].c_str(), jack_port_name(fRecordIn[c])) == 0;
     return ok;

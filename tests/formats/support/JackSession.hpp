@@ -14,14 +14,20 @@
 
 namespace hollowtap::formats {
 
+// Where a child's standard input and output go: by default, the test's own.
+struct ChildStreams {
+    bool pipeInput = false;   // a pipe the test writes into (send)
+    std::string outputPath{}; // a file for standard output
+    bool errorsToo = false;   // standard error into the same file
+};
+
 // A child process; ended with SIGKILL if still running when destroyed.
 class ChildProcess {
 public:
     // env: extra "NAME=value" entries (they replace inherited ones of the same
-    // name); unsetDisplay removes DISPLAY; outputFile, if given, receives what
-    // the process writes to stdout and stderr.
+    // name); unsetDisplay removes DISPLAY.
     ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env, bool unsetDisplay,
-                 const std::string& outputFile = {});
+                 const ChildStreams& streams = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -32,8 +38,10 @@ public:
     // gives it, or -1 if the process did not end in time.
     int stop(int signal, int timeoutMs);
     // Waits up to timeoutMs for the process to end on its own; its exit status
-    // as waitpid gives it, or -1 if it is still running.
-    int waitForExit(int timeoutMs);
+    // as waitpid gives it, or -1 if it still runs.
+    int wait(int timeoutMs);
+    // Writes text to the standard input piped to it.
+    bool send(const std::string& text);
     // CPU seconds the process's main thread has used so far.
     double mainThreadCpuSeconds() const;
     int pid() const noexcept { return fPid; }
@@ -41,6 +49,7 @@ public:
 private:
     int fPid = -1;
     int fStatus = -1;
+    int fInput = -1; // our end of its standard input, when piped
 };
 
 // The standalone under test: this build's, or another build's that the
@@ -53,7 +62,7 @@ class JackServer {
 public:
     // A `jackd` of this test alone on the dummy driver at the scene's rate, in
     // synchronous mode, so every client runs in every cycle. Null and error
-    // filled if it does not come up within a few seconds.
+    // filled if none comes up within a minute.
     //
     // JACK keeps a server's slot in its shared registry until a server of the
     // same name starts again, and has few slots: a server killed without
@@ -74,6 +83,11 @@ public:
 
 private:
     JackServer() = default;
+    // Takes the name when no test holds its lock and no server answers to it.
+    bool takeName(const std::string& name);
+    // Stops the server, if any, and lets the name go.
+    void giveUpName();
+
     std::string fName;
     int fNameLock = -1;
     std::unique_ptr<ChildProcess> fProcess;
@@ -89,8 +103,8 @@ public:
     ScenePlayer& operator=(const ScenePlayer&) = delete;
 
     bool ready() const noexcept { return fPlayer && fRecorder; }
-    // Connects to the standalone's ports (full names: four inputs, the events
-    // input, two outputs).
+    // Connects to a client's ports (full names: four inputs, the events input,
+    // two outputs); an empty name leaves that output of the player unconnected.
     bool connect(const std::vector<std::string>& inputs, const std::string& events,
                  const std::vector<std::string>& outputs);
     // Plays the scene from the next cycle and waits until it is recorded.

@@ -61,6 +61,8 @@ public:
     bool restoreState(const std::string& text);
     // One block; inputs main L/R, sidechain L/R, outputs L/R.
     void run(const float* const inputs[4], float* const outputs[2], uint32_t frames);
+    // connect_port as it stands, for any index, declared or not.
+    void connectPort(uint32_t index, void* data) { lilv_instance_connect_port(fInstance, index, data); }
 
 private:
     static void setPortValue(const char* symbol, void* self, const void* value, uint32_t size, uint32_t type);

@@ -85,8 +85,8 @@ bool PulseServer::run(const std::vector<std::string>& argv, std::string* output)
 {
     static std::atomic<int> runs{0};
     const std::string file = fFolder + "/run-" + std::to_string(runs++) + ".txt";
-    ChildProcess tool(argv, environment(), true, file);
-    const int status = tool.waitForExit(10000);
+    ChildProcess tool(argv, environment(), true, ChildStreams{false, file, true});
+    const int status = tool.wait(10000);
     if (output)
         *output = readFile(file);
     std::filesystem::remove(file);
