@@ -48,7 +48,7 @@ std::unique_ptr<PulseServer> PulseServer::start(const std::vector<std::string>& 
         std::vector<std::string>{"pulseaudio", "-n", "--file=" + server->fFolder + "/start.pa",
                                  "--daemonize=no", "--exit-idle-time=30", "--use-pid-file=no",
                                  "--realtime=no", "--high-priority=no", "--log-target=stderr"},
-        server->environment(), true, server->fFolder + "/pulseaudio.log");
+        server->environment(), true, ChildStreams{false, server->fFolder + "/pulseaudio.log", true});
     if (!server->fDaemon->started()) {
         error = "pulseaudio could not be started (is it installed?)";
         return nullptr;
