@@ -34,6 +34,16 @@ private:
     const clap_plugin_factory_t* fFactory = nullptr;
 };
 
+// Host extensions beyond the core ones (a GUI host's, for instance), by id.
+class ClapHostExtensions {
+public:
+    // Null for an extension the host does not offer.
+    virtual const void* extension(const char* id) = 0;
+
+protected:
+    ~ClapHostExtensions() = default;
+};
+
 class ClapPlugin {
 public:
     // Creates and initialises the factory's first plug-in; null on failure.
@@ -58,11 +68,17 @@ public:
     std::vector<char> saveState() const;
     bool loadState(const std::vector<char>& bytes);
 
+    // What the host offers the plug-in from now on; null for nothing more.
+    void offerExtensions(ClapHostExtensions* extensions) noexcept { fExtensions = extensions; }
+    // The extensions offered through the host a plug-in calls back with.
+    static ClapHostExtensions* extensionsOf(const clap_host_t* host);
+
 private:
     ClapPlugin() = default;
 
     std::shared_ptr<ClapModule> fModule;
     clap_host_t fHost{};
+    ClapHostExtensions* fExtensions = nullptr;
     const clap_plugin_t* fPlugin = nullptr;
     const clap_plugin_audio_ports_t* fAudioPorts = nullptr;
     const clap_plugin_params_t* fParams = nullptr;
