@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <thread>
 
 using namespace std::chrono;
 using namespace tavelin;
@@ -33,15 +32,15 @@ constexpr int kScreenWidth = 2560;
 constexpr int kScreenHeight = 1600;
 constexpr milliseconds kSettleTimeout{20000};
 
-// Where the probes look, in canvas units.
-struct KnobRing {
-    float x, y, radius;
-};
-constexpr KnobRing kRatioKnob{550, 290, 36};
+// Where the probes look, in canvas units: the ratio knob, the box of the
+// reduction readout's value (centred on x 920, y 288, 25 units high) and the
+// bar of the input meter.
+constexpr const KnobPlacement& kRatioKnob = kKnobLayout[3];
 constexpr float kReadoutLeft = 850, kReadoutRight = 990, kReadoutTop = 270, kReadoutBottom = 306;
 constexpr float kReadoutCentreX = 920;
-constexpr float kInputMeterRight = 45 + 220;
-constexpr float kMeterBarMiddle = 655 + 14 + 2.5f;
+constexpr const MeterPlacement& kInputMeter = kMeterLayout[0];
+constexpr float kInputMeterRight = kInputMeter.x + kInputMeter.width;
+constexpr float kMeterBarMiddle = kInputMeter.y + 16.5f;
 // Antialiased text made at its pixel size goes from panel to ink within about
 // one pixel per edge; magnified twofold, within two.
 constexpr float kSharpEdgePixels = 1.5f;
@@ -125,7 +124,7 @@ public:
     PanelReading read() const
     {
         PanelReading r;
-        const KnobRing& k = kRatioKnob;
+        const KnobPlacement& k = kRatioKnob;
         const float reach = k.radius + 20;
         r.knobLeft = firstEdgeAlongRow(k.y, k.x - reach, k.x, marked);
         r.knobRight = firstEdgeAlongRow(k.y, k.x + reach, k.x, marked);

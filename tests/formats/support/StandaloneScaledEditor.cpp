@@ -1,7 +1,7 @@
 // The JACK standalone on a JACK server of its own, its editor a top-level
 // window on the display. The desktop's scale reaches it as a user's session
-// gives it: DPF_SCALE_FACTOR in its environment, or Xft.dpi in the display's
-// resources (which the caller's display must let it set).
+// gives it: DPF_SCALE_FACTOR in its environment, or Xft.dpi in the resources
+// of the test's own display, which it sets for the standalone's lifetime.
 #include "ScaledEditor.hpp"
 
 #include "JackSession.hpp"
