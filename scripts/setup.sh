@@ -4,7 +4,9 @@
 # libvst3sdk-dev). Both are architecture-independent or self-contained; trixie is
 # pinned low so nothing else (libc, libstdc++) is ever taken from it. Also the
 # sources of trixie's vst3sdk, unpacked in /usr/src/vst3sdk, from which the build
-# makes Steinberg's validator.
+# makes Steinberg's validator, and of trixie's RtAudio 6 in /usr/src/rtaudio,
+# which the build compiles into the JACK standalone so that it also plays
+# through ALSA or PulseAudio without a JACK server.
 # Safe to run again; needs root or sudo.
 set -euo pipefail
 
@@ -20,6 +22,9 @@ readonly FROM_TRIXIE=(dpf-source libvst3sdk-dev)
 # Steinberg's validator: unpacked here, never installed.
 readonly TRIXIE_SRC_LIST=/etc/apt/sources.list.d/tavelin-trixie-src.sources
 readonly VST3SDK_SRC=/usr/src/vst3sdk
+# Sources of trixie's RtAudio 6 (bookworm has 5.2 only, whose interface DPF's
+# standalone no longer speaks): unpacked here, never installed.
+readonly RTAUDIO_SRC=/usr/src/rtaudio
 
 BUILD_PACKAGES=(
     build-essential clang cmake pkg-config git patch
@@ -28,13 +33,21 @@ BUILD_PACKAGES=(
     libsndfile1-dev libsamplerate0-dev libcairo2-dev nlohmann-json3-dev
     fonts-dejavu-core python3
     liblilv-dev lv2-dev libjack-jackd2-dev
+    # The standalone's ALSA and PulseAudio back-ends (optional: without them it
+    # is a JACK client only).
+    libasound2-dev libpulse-dev
 )
 TEST_PACKAGES=(
     xvfb xauth libgl1-mesa-dri x11-apps xdotool imagemagick
     lilv-utils sordi jackd2
+    # The standalone without JACK: a private PulseAudio server, its tools, and
+    # ALSA's plug-in that plays on it.
+    pulseaudio pulseaudio-utils libasound2-plugins
     # The Ardour test: Ardour 7 itself, gdb to tell Ardour's own crashes from the
     # plug-in's, NumPy and soundfile for the Debian Python that compares the audio.
     ardour gdb python3-numpy python3-soundfile
+    # GNU parallel: the README's recipe that renders a folder on every core, run by the recipe test.
+    parallel
 )
 
 # Trixie, pinned below bookworm (500) so apt never prefers it on its own.
@@ -99,4 +112,22 @@ if [ "$(cat "$VST3SDK_SRC/.version" 2>/dev/null)" != "$vst3sdk_version" ]; then
     rm -rf "$download"
 fi
 
-echo "setup: dpf-source $(dpkg-query -W -f='${Version}' dpf-source), libvst3sdk-dev $(dpkg-query -W -f='${Version}' libvst3sdk-dev)"
+# RtAudio's sources: the upstream tarball of trixie's newest, unpacked as it
+# comes; redone when that version changes.
+rtaudio_version=$(apt-cache showsrc rtaudio | awk '/^Version:/ { print $2 }' | sort -V | tail -n 1)
+if [ -z "$rtaudio_version" ]; then
+    echo "setup: no source package of rtaudio in the archive" >&2
+    exit 1
+fi
+if [ "$(cat "$RTAUDIO_SRC/.version" 2>/dev/null)" != "$rtaudio_version" ]; then
+    download=$(mktemp -d)
+    chown _apt "$download" 2>/dev/null || true
+    (cd "$download" && apt-get source -qq --download-only --tar-only "rtaudio=$rtaudio_version")
+    rm -rf "$RTAUDIO_SRC"
+    mkdir -p "$RTAUDIO_SRC"
+    tar -xJf "$download"/rtaudio_*.orig.tar.xz -C "$RTAUDIO_SRC" --strip-components=1
+    echo "$rtaudio_version" > "$RTAUDIO_SRC/.version"
+    rm -rf "$download"
+fi
+
+echo "setup: dpf-source $(dpkg-query -W -f='${Version}' dpf-source), libvst3sdk-dev $(dpkg-query -W -f='${Version}' libvst3sdk-dev), rtaudio $rtaudio_version (sources)"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds what is missing and runs every test: the whole suite under a virtual X
-# display (the editor tests open real windows), then the engine, plug-in and
-# host tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# host's concurrency test under ThreadSanitizer, and the engine, plug-in and
-# host tests built with clang.
+# display (the editor tests open real windows), the JACK standalone as a
+# machine without ALSA's and PulseAudio's development files builds it, then the
+# engine, plug-in and host tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the host's concurrency test under
+# ThreadSanitizer, and the engine, plug-in and host tests built with clang.
 # Usage: bash scripts/test.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +15,28 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release ${DPF_DIR:+-DDPF_DIR="$DPF_DIR
 cmake --build "$build" -j"$jobs"
 xvfb-run -a -s "-screen 0 1920x1200x24" \
     ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 600
+
+# The standalone on a machine without ALSA's and PulseAudio's development
+# files: they are hidden from pkg-config (all CMake asks), so it is a JACK
+# client only; its JACK tests run against it.
+jack_only="$build-jack-only"
+hidden_pc=$(mktemp -d)
+trap 'rm -rf "$hidden_pc"' EXIT
+for dir in $(pkg-config --variable pc_path pkg-config | tr : ' '); do
+    for pc in "$dir"/*.pc; do
+        name=$(basename "$pc")
+        case "$name" in alsa.pc | libpulse*.pc) continue ;; esac
+        if [ -e "$pc" ] && [ ! -e "$hidden_pc/$name" ]; then
+            ln -s "$pc" "$hidden_pc/$name"
+        fi
+    done
+done
+PKG_CONFIG_LIBDIR=$hidden_pc cmake -S . -B "$jack_only" -DCMAKE_BUILD_TYPE=Release -DHOLLOWTAP_TESTS=OFF \
+    -DHOLLOWTAP_BENCHMARKS=OFF ${DPF_DIR:+-DDPF_DIR="$DPF_DIR"} >/dev/null
+cmake --build "$jack_only" -j"$jobs" --target Tavelin-Hollowtap-jack
+HOLLOWTAP_JACK_PROGRAM="$(realpath "$jack_only/bin/hollowtap-jack")" HOLLOWTAP_JACK_NATIVE_AUDIO= \
+    xvfb-run -a -s "-screen 0 1920x1200x24" "$build/tests/formats/formats_tests" \
+    --gtest_filter='JackTest.*:NativeAudioTest.*' --gtest_brief=1
 
 sanitized="$build-sanitize"
 cmake -S . -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOLLOWTAP_SANITIZE=ON \

@@ -22,6 +22,7 @@ struct ErrorCase {
     int status;
     std::vector<std::string> messageParts; // each must appear in the one line
     std::vector<std::string> environment = {};
+    std::string shellPrefix = {};
 };
 
 void PrintTo(const ErrorCase& error, std::ostream* os)
@@ -43,6 +44,18 @@ void makeFixture(const ScratchFolder& folder)
     ::symlink("/dev/null", (folder / "null.wav").c_str());
     ::mkfifo((folder / "pipe.wav").c_str(), 0666);
     ::mkdir((folder / "folder.wav").c_str(), 0777);
+    // Headers whose sample rate (32 bits at byte 24 of a plain WAV) makes no sense.
+    for (const auto& [name, rate] :
+         {std::pair<const char*, uint32_t>{"rate-0.wav", 0u}, {"rate-4g.wav", 4000000000u}}) {
+        Audio audio = sine(48000, 2, 0.1, 100.0, 0.1);
+        audio.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        writeAudio(folder / name, audio);
+        std::fstream file(folder / name, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(24);
+        const char bytes[4] = {static_cast<char>(rate), static_cast<char>(rate >> 8),
+                               static_cast<char>(rate >> 16), static_cast<char>(rate >> 24)};
+        file.write(bytes, 4);
+    }
 }
 
 class BadInput : public testing::TestWithParam<ErrorCase> {};
@@ -55,7 +68,8 @@ TEST_P(BadInput, FailsWithOneLineAndWritesNothing)
     const std::vector<std::string> before = folder.entries();
     const auto existingSize = std::filesystem::file_size(folder / "existing.wav");
 
-    const ToolResult result = runTool(folder.path(), error.args, error.environment);
+    const ToolResult result =
+        runTool(folder.path(), error.args, ToolSetup{error.environment, {}, error.shellPrefix});
 
     EXPECT_EQ(result.status, error.status) << result.err;
     EXPECT_EQ(result.out, "");
@@ -103,6 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"render", "three.wav", "-o", "out.wav"},
                   kFailed,
                   {"\"three.wav\" has 3 channels", "mono or stereo"}},
+        ErrorCase{"HeaderRateOfZero",
+                  {"render", "rate-0.wav", "-o", "out.wav"},
+                  kFailed,
+                  {"track file \"rate-0.wav\" has a sample rate of 0 Hz; hollowtap takes 8000 to 768000 Hz"}},
+        ErrorCase{"HeaderRateOfFourGigahertz",
+                  {"render", "track.wav", "--sidechain", "rate-4g.wav", "-o", "out.wav"},
+                  kFailed,
+                  {"sidechain file \"rate-4g.wav\" has a sample rate of 4000000000 Hz"}},
         ErrorCase{"ThreeChannelLead",
                   {"render", "track.wav", "--sidechain", "three.wav", "-o", "out.wav"},
                   kFailed,
@@ -152,6 +174,28 @@ INSTANTIATE_TEST_SUITE_P(
                   {"render", "track.wav", "-o", "nowhere/out.wav"},
                   kFailed,
                   {"output folder \"nowhere\" does not exist"}},
+        // The system says no: a thread cannot start. Stacks of 1 GB within 0.6,
+        // 1.5 or 2.5 GB of address space: the first, second or third side
+        // thread finds no room, after the output was begun.
+        ErrorCase{
+            "FirstThreadCannotStart",
+            kRenderToOut,
+            kFailed,
+            {"cannot start the threads that read and write the files: Resource temporarily unavailable"},
+            {},
+            "ulimit -s 1000000; ulimit -v 600000; "},
+        ErrorCase{"SecondThreadCannotStart",
+                  kRenderToOut,
+                  kFailed,
+                  {"cannot start the threads that read and write the files"},
+                  {},
+                  "ulimit -s 1000000; ulimit -v 1500000; "},
+        ErrorCase{"ThirdThreadCannotStart",
+                  kRenderToOut,
+                  kFailed,
+                  {"cannot start the threads that read and write the files"},
+                  {},
+                  "ulimit -s 1000000; ulimit -v 2500000; "},
         // The plug-in.
         ErrorCase{"PluginMissing",
                   renderWith({"--plugin", "/nonexistent/Tavelin-Hollowtap.vst3"}),
@@ -220,7 +264,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"render", "track.wav", "--", "-o", "out.wav"},
                   kMalformed,
                   {"unexpected argument \"-o\""}},
+        ErrorCase{"OutputTwice",
+                  renderWith({"-o", "other.wav"}),
+                  kMalformed,
+                  {"-o is given twice; render takes one"}},
+        ErrorCase{"SidechainTwice",
+                  renderWith({"--sidechain", "track.wav"}),
+                  kMalformed,
+                  {"--sidechain is given twice"}},
         ErrorCase{"ListingWithArguments", {"params", "all"}, kMalformed, {"params takes no arguments"}},
+        ErrorCase{"VersionWithArguments", {"--version", "foo"}, kMalformed, {"--version takes no arguments"}},
         ErrorCase{"HelpOnUnknownCommand", {"help", "mix"}, kMalformed, {"help takes one of render"}},
         ErrorCase{
             "UnknownCommand", {"mix"}, kMalformed, {"unknown command \"mix\"", "(see hollowtap --help)"}},

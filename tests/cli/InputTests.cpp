@@ -7,8 +7,10 @@
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "AudioFiles.hpp"
+#include "FifoFeeder.hpp"
 #include "RunTool.hpp"
 
 namespace clitest {
@@ -99,6 +101,40 @@ TEST(LeadLength, AShortLeadIsPaddedWithSilenceAndALongOneCut)
     const Audio longOut = readAudio(folder / "out-long.wav");
     EXPECT_EQ(longOut.frames(), track.frames());
     EXPECT_EQ(longOut.channels, readAudio(folder / "out-long-cut.wav").channels);
+}
+
+// The summary's line for the lead, and no warning: a lead that outlasts the
+// track is not short, however little or much longer it is, and a padding of a
+// few milliseconds is not "0.00 s".
+TEST(LeadLength, ALeadLongerThanTheTrackIsOnlySaidToBeCut)
+{
+    ScratchFolder folder;
+    const Audio track = bassAndTone(48000, 2, 1.0);
+    writeAudio(folder / "track.wav", track);
+    struct Case {
+        const char* name;
+        Audio lead;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"longer-by-half-a-ms.wav", withLength(kickBursts(48000, 2, 1.0), track.frames() + 24),
+         "\"longer-by-half-a-ms.wav\", 1.00 s"},
+        {"twice.wav", kickBursts(48000, 2, 2.0), "\"twice.wav\", 2.00 s, its last 1.00 s unused"},
+        {"twice-44k.wav", kickBursts(44100, 1, 2.0),
+         "\"twice-44k.wav\", 2.00 s, resampled from 44100 Hz, its last 1.00 s unused"},
+        {"shorter-by-3-ms.wav", withLength(kickBursts(48000, 2, 1.0), track.frames() - 144),
+         "\"shorter-by-3-ms.wav\", 1.00 s, padded with 0.003 s of silence"},
+    };
+    for (const Case& lead : cases) {
+        writeAudio(folder / lead.name, lead.lead);
+        const ToolResult result = runTool(folder.path(), {"render", "track.wav", "--sidechain", lead.name,
+                                                          "-o", std::string("out-") + lead.name});
+        ASSERT_EQ(result.status, 0) << lead.name << ": " << result.err;
+        EXPECT_NE(result.out.find("  sidechain             " + lead.line + "\n"), std::string::npos)
+            << result.out;
+        EXPECT_EQ(result.out.find("warning"), std::string::npos) << result.out;
+        EXPECT_EQ(result.err, "");
+    }
 }
 
 TEST(LeadSampleRate, ALeadAtAnotherRateIsResampledToTheTracks)
@@ -218,15 +254,230 @@ TEST_F(DamagedInputs, AFileShorterThanItsHeaderIsRenderedWithAWarning)
     EXPECT_NEAR(summary.at("sidechain_padded_seconds").get<double>(), 0.6, 1e-3);
 }
 
-TEST(UnusualSamples, AnEmptyTrackGivesAnEmptyOutputAndSaysSo)
+// A damaged MP3 makes the decoder library print notes of its own; they reach
+// standard error as the tool's lines do, after "hollowtap: ".
+TEST(LibraryMessages, ReachStandardErrorWithTheToolsPrefix)
+{
+    ScratchFolder folder;
+    Audio track = bassAndTone(44100, 2, 2.0);
+    track.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    writeAudio(folder / "whole.mp3", track);
+    writeWithGarbageInTheMiddle(folder / "whole.mp3", folder / "garbled.mp3");
+
+    const ToolResult result =
+        runTool(folder.path(), {"render", "garbled.mp3", "-o", "out.wav", "--accept-damaged"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_NE(result.err.find("MPEG"), std::string::npos) << "the library said nothing: " << result.err;
+    std::istringstream lines(result.err);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("hollowtap: ", 0), 0u) << line;
+}
+
+// A file whose header promises more than it holds, cut off or lying, in each
+// container that states its data size: the same warning for every one.
+struct ShortFileCase {
+    const char* name;
+    int format;
+    const char* file;
+    bool cut;             // the first 40 % of the file; else a header that claims gigabytes
+    std::string promised; // what the warning says the header promises
+};
+
+void PrintTo(const ShortFileCase& shortFile, std::ostream* os)
+{
+    *os << shortFile.name;
+}
+
+// Where each container keeps its data size, and the value that claims gigabytes there.
+void claimGigabytes(std::string& bytes, int major)
+{
+    const auto put = [&](size_t at, uint64_t value, int size, bool bigEndian) {
+        for (int i = 0; i < size; ++i)
+            bytes[at + (bigEndian ? size - 1 - i : i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    if (major == SF_FORMAT_RF64)
+        put(28, 6000000000, 8, false); // ds64: the data size after the RIFF size
+    else if (major == SF_FORMAT_W64)
+        put(bytes.find("data\xf3\xac") + 16, 6000000000 + 24, 8, false); // counts its GUID and size
+    else if (major == SF_FORMAT_WAV)
+        put(bytes.find("data") + 4, 0xF0000000, 4, false);
+    else
+        put(bytes.find("SSND") + 4, 0xF0000000 + 8, 4, true); // counts its offset and block size
+}
+
+class ShortFiles : public testing::TestWithParam<ShortFileCase> {};
+
+TEST_P(ShortFiles, WarnWithBothLengthsInEveryContainer)
+{
+    const ShortFileCase& shortFile = GetParam();
+    ScratchFolder folder;
+    Audio track = bassAndTone(48000, 2, 1.0);
+    track.format = shortFile.format;
+    writeAudio(folder / "whole", track);
+    std::ifstream in(folder / "whole", std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    if (shortFile.cut)
+        bytes.resize(bytes.size() * 4 / 10);
+    else
+        claimGigabytes(bytes, shortFile.format & SF_FORMAT_TYPEMASK);
+    std::ofstream(folder / shortFile.file, std::ios::binary) << bytes;
+
+    const ToolResult result = runTool(folder.path(), {"render", shortFile.file, "-o", "out.wav", "--json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const json warnings = json::parse(result.out).at("warnings");
+    ASSERT_EQ(warnings.size(), 1u) << result.out;
+    const std::string warning = warnings[0];
+    const std::string read = shortFile.cut ? "0." : "1.00 s although";
+    EXPECT_EQ(warning.rfind("the track file \"" + std::string(shortFile.file) + "\" ends after " + read, 0),
+              0u)
+        << warning;
+    EXPECT_NE(warning.find("although its header promises " + shortFile.promised + "; the output is as long"),
+              std::string::npos)
+        << warning;
+}
+
+constexpr int kPcm16 = SF_FORMAT_PCM_16;
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, ShortFiles,
+    testing::Values(
+        ShortFileCase{"CutWav", SF_FORMAT_WAV | kPcm16, "cut.wav", true, "1.00 s"},
+        ShortFileCase{"CutAiff", SF_FORMAT_AIFF | kPcm16, "cut.aiff", true, "1.00 s"},
+        ShortFileCase{"CutRf64", SF_FORMAT_RF64 | kPcm16, "cut.rf64", true, "1.00 s"},
+        ShortFileCase{"CutWave64", SF_FORMAT_W64 | kPcm16, "cut.w64", true, "1.00 s"},
+        ShortFileCase{"WavClaimingGigabytes", SF_FORMAT_WAV | kPcm16, "big.wav", false, "20971.52 s"},
+        ShortFileCase{"AiffClaimingGigabytes", SF_FORMAT_AIFF | kPcm16, "big.aiff", false, "20971.52 s"},
+        ShortFileCase{"Rf64ClaimingGigabytes", SF_FORMAT_RF64 | kPcm16, "big.rf64", false, "31250.00 s"},
+        ShortFileCase{"Wave64ClaimingGigabytes", SF_FORMAT_W64 | kPcm16, "big.w64", false, "31250.00 s"}),
+    [](const testing::TestParamInfo<ShortFileCase>& info) { return std::string(info.param.name); });
+
+// Inputs through a FIFO, in each container: the render is the file's, and no
+// length is claimed that the stream did not state. RF64, which libsndfile
+// reads from a FIFO from the wrong byte, is refused with the reason.
+struct FifoCase {
+    const char* name;
+    int format;
+    const char* file;
+};
+
+void PrintTo(const FifoCase& fifo, std::ostream* os)
+{
+    *os << fifo.name;
+}
+
+class FifoInputs : public testing::TestWithParam<FifoCase> {};
+
+// Renders with `input` given as the track or as the lead, through a FIFO or as
+// the file itself.
+ToolResult renderWithInput(const ScratchFolder& folder, const std::string& input, bool asLead,
+                           bool throughFifo, const std::string& out)
+{
+    std::unique_ptr<FifoFeeder> feeder;
+    std::string given = input;
+    if (throughFifo) {
+        given = "fifo-" + out + "-" + input;
+        const std::vector<char> bytes = fileBytes(folder / input);
+        feeder = std::make_unique<FifoFeeder>(folder / given, bytes, bytes.size());
+    }
+    const std::vector<std::string> args =
+        asLead ? std::vector<std::string>{"render", "track.wav", "--sidechain", given, "-o", out, "--json"}
+               : std::vector<std::string>{"render", given, "-o", out, "--json"};
+    RunningTool tool(folder.path(), args);
+    if (feeder)
+        feeder->finish();
+    return tool.wait();
+}
+
+TEST_P(FifoInputs, RenderAsTheFileDoesAndClaimNoLengthTheyDoNotState)
+{
+    const FifoCase& fifo = GetParam();
+    ScratchFolder folder;
+    Audio audio = bassAndTone(48000, 2, 1.0);
+    audio.format = fifo.format;
+    writeAudio(folder / fifo.file, audio);
+    writeAudio(folder / "track.wav", bassAndTone(48000, 2, 1.0));
+
+    for (const bool asLead : {false, true}) {
+        const std::string role = asLead ? "lead" : "track";
+        const ToolResult throughFifo = renderWithInput(folder, fifo.file, asLead, true, role + "-fifo.wav");
+        if ((fifo.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64) {
+            EXPECT_EQ(throughFifo.status, 1);
+            EXPECT_NE(throughFifo.err.find("is RF64 in a FIFO, which libsndfile reads from the wrong byte"),
+                      std::string::npos)
+                << throughFifo.err;
+            continue;
+        }
+        ASSERT_EQ(throughFifo.status, 0) << role << ": " << throughFifo.err;
+        const ToolResult fromFile = renderWithInput(folder, fifo.file, asLead, false, role + "-file.wav");
+        ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+        EXPECT_EQ(readAudio(folder / (role + "-fifo.wav")).channels,
+                  readAudio(folder / (role + "-file.wav")).channels)
+            << role;
+
+        const json summary = json::parse(throughFifo.out);
+        EXPECT_TRUE(summary.at("warnings").empty()) << role << ": " << throughFifo.out;
+        EXPECT_EQ(summary.at("frames").get<int64_t>(), 48000) << role;
+        if (asLead && !summary.at("sidechain_seconds").is_null()) {
+            EXPECT_NEAR(summary.at("sidechain_seconds").get<double>(), 1.0, 1e-3);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, FifoInputs,
+                         testing::Values(FifoCase{"Wav", SF_FORMAT_WAV | kPcm16, "in.wav"},
+                                         FifoCase{"Aiff", SF_FORMAT_AIFF | kPcm16, "in.aiff"},
+                                         FifoCase{"Wave64", SF_FORMAT_W64 | kPcm16, "in.w64"},
+                                         FifoCase{"Flac", SF_FORMAT_FLAC | kPcm16, "in.flac"},
+                                         FifoCase{"OggVorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "in.ogg"},
+                                         FifoCase{"Rf64", SF_FORMAT_RF64 | kPcm16, "in.rf64"}),
+                         [](const testing::TestParamInfo<FifoCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Where libsndfile writes an empty file that readers open, the output is
+// empty; FLAC, MP3 and Opus would be files that no reader opens, so refused.
+TEST(UnusualSamples, AnEmptyTrackGivesAnEmptyOutputWhereTheFormatHoldsOne)
 {
     ScratchFolder folder;
     writeAudio(folder / "empty.wav", sine(48000, 2, 0.0, 100.0, 0.5));
-    const ToolResult result = runTool(folder.path(), {"render", "empty.wav", "-o", "out.wav", "--json"});
+    for (const char* out : {"out.wav", "out.aiff", "out.w64", "out.rf64", "out.ogg"}) {
+        const ToolResult result = runTool(folder.path(), {"render", "empty.wav", "-o", out, "--json"});
+        ASSERT_EQ(result.status, 0) << out << ": " << result.err;
+        EXPECT_EQ(json::parse(result.out).at("notes")[0],
+                  "the track holds no audio (0 frames), so neither does the output");
+        EXPECT_EQ(readAudio(folder / out).frames(), 0u) << out;
+    }
+    for (const char* out : {"out.flac", "out.mp3", "out.opus"}) {
+        const ToolResult result = runTool(folder.path(), {"render", "empty.wav", "-o", out});
+        EXPECT_EQ(result.status, 1) << out;
+        EXPECT_NE(result.err.find("the track holds no audio (0 frames), and an empty"), std::string::npos)
+            << result.err;
+        EXPECT_FALSE(std::filesystem::exists(folder / out));
+    }
+}
+
+// NaN and infinities are counted as the files hold them: once in a mono file,
+// and in a lead before resampling spreads them.
+TEST(UnusualSamples, NonFiniteSamplesAreCountedAsTheFilesHoldThem)
+{
+    ScratchFolder folder;
+    Audio track = bassAndTone(48000, 1, 0.5);
+    track.channels[0][1000] = std::numeric_limits<float>::quiet_NaN();
+    writeAudio(folder / "track.wav", track);
+    Audio lead = kickBursts(44100, 1, 0.5);
+    lead.channels[0][2000] = std::numeric_limits<float>::quiet_NaN();
+    writeAudio(folder / "lead.wav", lead);
+
+    const ToolResult result = renderIn(folder, "track.wav", "lead.wav", "out.wav");
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(json::parse(result.out).at("notes")[0],
-              "the track holds no audio (0 frames), so neither does the output");
-    EXPECT_EQ(readAudio(folder / "out.wav").frames(), 0u);
+    const json warnings = json::parse(result.out).at("warnings");
+    ASSERT_EQ(warnings.size(), 2u) << result.out;
+    EXPECT_EQ(warnings[0].get<std::string>().rfind("the track holds 1 sample that is NaN or infinite;", 0),
+              0u)
+        << warnings[0];
+    EXPECT_EQ(
+        warnings[1].get<std::string>().rfind("the sidechain holds 1 sample that is NaN or infinite;", 0), 0u)
+        << warnings[1];
 }
 
 TEST(UnusualSamples, InfiniteLeadSamplesAreLeftOutOfThePeaksAndCounted)

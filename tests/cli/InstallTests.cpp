@@ -2,7 +2,9 @@
 // build tree, which renders with the installed plug-in and says plainly when
 // there is none.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -50,6 +52,20 @@ TEST(InstalledTool, RendersWithThePluginInstalledBesideItAndSaysWhenThereIsNone)
                   std::string::npos)
             << missing.err;
         EXPECT_NE(missing.err.find("install it with `bash scripts/build.sh`"), std::string::npos);
+    }
+
+    // Without HOME (cron, some service managers) the home folder comes from the password database.
+    if (const passwd* user = ::getpwuid(::getuid()); user != nullptr) {
+        ToolSetup homeless = setup;
+        homeless.environment.clear();
+        homeless.shellPrefix = "unset HOME; ";
+        const ToolResult result =
+            runTool(work.path(), {"render", "track.wav", "-o", "homeless.wav", "--json"}, homeless);
+        const std::string bundle = std::string(user->pw_dir) + "/.vst3/Tavelin-Hollowtap.vst3";
+        if (std::filesystem::exists(bundle))
+            EXPECT_EQ(json::parse(result.out).at("plugin"), bundle) << result.err;
+        else
+            EXPECT_NE(result.err.find("\"" + bundle + "\""), std::string::npos) << result.err;
     }
 
     std::filesystem::create_directories(home / ".vst3");

@@ -1,4 +1,5 @@
-// Pieces of the tool that need no process: the picture's trace and labels.
+// Pieces of the tool that need no process: the picture's trace and labels,
+// and the JSON's numbers.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -78,8 +79,29 @@ TEST(PlotLabels, TellWhatTheDetectorHeardAndTheSettingsUsed)
     EXPECT_EQ(labels.subtitle.rfind("The plug-in's defaults; threshold=-40; largest reduction 0.0 dB", 0), 0u)
         << labels.subtitle;
 
+    // The lead is drawn, and named, only where there is one.
+    EXPECT_EQ(plotLabels(reportWith("voice.wav", 0.0f)).leadLegend, "lead (sidechain)");
+    EXPECT_EQ(plotLabels(reportWith("voice.wav", 1.0f)).leadLegend, "sidechain (not heard)");
+    EXPECT_EQ(plotLabels(reportWith(std::nullopt, 1.0f)).leadLegend, "");
+
     RenderReport latin1 = reportWith("caf\xe9.wav", 0.0f);
     EXPECT_EQ(plotLabels(latin1).title, "bed.wav ducked by caf\xef\xbf\xbd.wav") << "cairo draws UTF-8 only";
+}
+
+// Rounded to their decimals as the JSON prints them: 47.41, not the double
+// nearest to 4741 times 0.01 (47.410000000000004).
+TEST(SummaryJson, PrintsRoundedNumbersWithTheirDecimalsOnly)
+{
+    RenderReport report = reportWith("voice.wav", 0.0f);
+    report.stats.frames = 10000;
+    report.stats.duckedFrames = 4741;
+    report.stats.detectorPeakDb = -12.345f;
+    report.leadSeconds = 0.3;
+    report.leadPaddedSeconds = 0.7;
+    const std::string json = summaryJson(report);
+    EXPECT_NE(json.find("\"ducked_percent\":47.41,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"detector_peak_db\":-12.35,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"sidechain_padded_seconds\":0.7,"), std::string::npos) << json;
 }
 
 } // namespace

@@ -172,15 +172,19 @@ TEST(OutputFiles, ClippedSamplesAreCountedForIntegerFormats)
     EXPECT_LE(peak, 1.0f) << "integer output clips instead of wrapping";
 }
 
-TEST(OutputFiles, ForceReplacesAnExistingOutput)
+TEST(OutputFiles, ForceReplacesAnExistingOutputKeepingItsPermissions)
 {
     ScratchFolder folder;
     writeAudio(folder / "track.wav", bassAndTone(48000, 2, 0.2));
     writeAudio(folder / "out.wav", sine(48000, 1, 0.1, 100.0, 0.1));
+    ::chmod((folder / "out.wav").c_str(), 0600);
     const ToolResult result = runTool(folder.path(), {"render", "track.wav", "-o", "out.wav", "--force"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(readAudio(folder / "out.wav").channels.size(), 2u);
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"out.wav", "track.wav"}));
+    struct stat status {};
+    ASSERT_EQ(::stat((folder / "out.wav").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u) << "a private file stays private";
 }
 
 TEST(Picture, IsAPngBesideTheOutput)

@@ -53,7 +53,8 @@ RunningTool::RunningTool(const std::filesystem::path& folder, const std::vector<
     for (const std::string& arg : args)
         command += " " + shellQuoted(arg);
     const std::string out = fCapturesOutput ? (fCapture / "out") : setup.standardOutput;
-    command += " >" + shellQuoted(out) + " 2>" + shellQuoted(fCapture / "err") + " </dev/null";
+    command += (setup.appendOutput ? " >>" : " >") + shellQuoted(out) + " 2>" +
+               shellQuoted(fCapture / "err") + " </dev/null";
 
     fPid = ::fork();
     if (fPid < 0)

@@ -26,6 +26,7 @@ struct ToolSetup {
     std::string standardOutput = {};           // a file to send standard output to; empty: captured
     std::string shellPrefix = {};              // shell commands before the tool, e.g. "ulimit -f 64; "
     std::string executable = executableUnderTest();
+    bool appendOutput = false; // standardOutput opened as `>>` does, not `>`
 };
 
 ToolResult runTool(const std::filesystem::path& folder, const std::vector<std::string>& args,

@@ -18,12 +18,17 @@
 namespace clitest {
 namespace {
 
-bool hasPartialFile(const ScratchFolder& folder)
+bool hasPartialFile(const std::filesystem::path& folder)
 {
-    for (const std::string& name : folder.entries())
-        if (name.find(".partial-") != std::string::npos)
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().find(".partial-") != std::string::npos)
             return true;
     return false;
+}
+
+bool hasPartialFile(const ScratchFolder& folder)
+{
+    return hasPartialFile(folder.path());
 }
 
 // A WAV track whose first quarter reaches the tool through a FIFO at once and
@@ -101,6 +106,47 @@ INSTANTIATE_TEST_SUITE_P(Signals, WaitingForATrack,
                              return std::string(info.param.name);
                          });
 
+// The output folder moved while the render runs: what the render began is
+// removed from it wherever it went, whether the render ends or is stopped,
+// and nothing is written under the name the folder had.
+class MovedOutputFolder : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(MovedOutputFolder, KeepsNoPartialFileWhereverTheFolderWent)
+{
+    const SignalCase& stop = GetParam();
+    ScratchFolder folder;
+    StalledTrack track(folder);
+    std::filesystem::create_directory(folder / "out");
+    RunningTool tool(folder.path(), {"render", "track.wav", "-o", "out/x.wav", "--plot", "out/x.png"});
+    ASSERT_TRUE(eventually([&] { return hasPartialFile(folder / "out"); }))
+        << "the render never began its output";
+
+    std::filesystem::rename(folder / "out", folder / "moved");
+    if (stop.number != 0)
+        tool.signal(stop.number);
+    else
+        track.feeder->finish();
+    const ToolResult result = tool.wait();
+
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "moved")) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+    if (stop.number != 0) {
+        EXPECT_EQ(result.signal, stop.number) << result.err;
+    } else {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find("the output folder \"out\" was moved or replaced while rendering; nothing "
+                                  "was written to \"out/x.wav\""),
+                  std::string::npos)
+            << result.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MovedOutputFolder,
+                         testing::Values(SignalCase{0, "Finished"}, SignalCase{SIGTERM, "SIGTERM"}),
+                         [](const testing::TestParamInfo<SignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST(ConcurrentOutput, AnOutputThatAppearsWhileRenderingIsLeftAloneAndTheRenderFails)
 {
     ScratchFolder folder;
@@ -132,6 +178,44 @@ TEST(ConcurrentOutput, ForceReplacesAnOutputThatAppearedWhileRendering)
 
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(readAudio(folder / "out.wav").frames(), static_cast<size_t>(4 * 48000));
+}
+
+// The progress line on a terminal 40 columns wide that knows no escape codes
+// (TERM=dumb), under `script`, which gives the tool a terminal: every redraw
+// fits on one line, so none wraps onto the next, and none uses an escape code.
+TEST(Progress, FitsTheTerminalsWidthAndUsesNoEscapeCodesWhereTheyAreUnknown)
+{
+    ScratchFolder folder;
+    StalledTrack track(folder);
+    const std::string wrapper = folder / "on-a-dumb-terminal";
+    std::ofstream(wrapper) << "#!/bin/sh\nexec script -qefc \"stty cols 40 rows 20; exec env TERM=dumb '"
+                           << executableUnderTest() << "' render track.wav -o out.wav\" /dev/null\n";
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    ToolSetup setup;
+    setup.executable = wrapper;
+    RunningTool tool(folder.path(), {}, setup);
+    ASSERT_TRUE(eventually([&] { return hasPartialFile(folder); }));
+    // Long enough for the bar to appear once the rest arrives.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    track.feeder->finish();
+    const ToolResult result = tool.wait();
+
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.out.find('\033'), std::string::npos) << result.out;
+    bool drawn = false;
+    std::string piece;
+    for (const char c : result.out + "\n") {
+        if (c != '\r' && c != '\n') {
+            piece += c;
+            continue;
+        }
+        if (piece.rfind("rendering ", 0) == 0) {
+            drawn = true;
+            EXPECT_LE(piece.size(), 39u) << piece;
+        }
+        piece.clear();
+    }
+    EXPECT_TRUE(drawn) << "no progress line was drawn:\n" << result.out;
 }
 
 // The handler's own words once files are complete: what was written, not "no output".

@@ -20,6 +20,9 @@ protected:
         writeAudio(folder / "track.wav", bassAndTone(48000, 2, 0.5));
         writeAudio(folder / "lead.wav", kickBursts(48000, 2, 0.5));
         writeAudio(folder / "quiet.wav", sine(48000, 2, 0.5, 80.0, 0.003));
+        writeAudio(folder / "faint.wav", sine(48000, 2, 0.5, 80.0, 0.00018));     // -75 dBFS
+        writeAudio(folder / "fainter.wav", sine(48000, 2, 0.5, 80.0, 0.0000447)); // -87 dBFS
+        writeAudio(folder / "silent.wav", sine(48000, 2, 0.5, 80.0, 0.0));
     }
 
     // The summary's line for `label`, without the label.
@@ -128,6 +131,51 @@ TEST_F(Summaries, SayInOneLineWhyNothingOrEverythingWasDucked)
 
     const ToolResult ducking = render({"--sidechain", "lead.wav", "--json"});
     EXPECT_TRUE(json::parse(ducking.out).at("hints").empty()) << ducking.out;
+}
+
+// A hint names a setting that can still move: the threshold stops at -60 dB,
+// the detector gain at +24 dB.
+TEST_F(Summaries, HintOnlyAtSettingsThatCanStillMove)
+{
+    struct Case {
+        const char* track;
+        std::vector<std::string> arguments;
+        std::string hint;
+    };
+    const std::string atLowest = "; the threshold goes no lower than -60 dB";
+    const Case cases[] = {
+        {"track.wav",
+         {"--sidechain", "faint.wav", "--set", "threshold=-60"},
+         "the lead never reached the threshold (-60 dB); its peak was -75 dB" + atLowest +
+             ": raise --set key_gain (up to 24 dB)"},
+        {"track.wav",
+         {"--sidechain", "faint.wav"},
+         "the lead never reached the threshold (-28 dB); its peak was -75 dB" + atLowest +
+             ": lower --set threshold and raise --set key_gain (up to 24 dB)"},
+        {"track.wav",
+         {"--sidechain", "faint.wav", "--set", "threshold=-60", "--set", "key_gain=10"},
+         "the lead never reached the threshold (-60 dB); its peak was -65 dB after key_gain" + atLowest +
+             ": raise --set key_gain (up to 24 dB)"},
+        {"track.wav",
+         {"--sidechain", "fainter.wav", "--set", "threshold=-60"},
+         "the lead never reached the threshold (-60 dB); its peak was -87 dB" + atLowest +
+             " and key_gain no higher than 24 dB, so even both would not reach it"},
+        // The detector's meter stops at -90 dB.
+        {"track.wav",
+         {"--sidechain", "faint.wav", "--set", "threshold=-60", "--set", "key_gain=-20"},
+         "the lead never reached the threshold (-60 dB); its peak was below -90 dB after key_gain" +
+             atLowest + ": raise --set key_gain (up to 24 dB)"},
+        {"silent.wav",
+         {"--set", "threshold=-60"},
+         "the track is silent, so the detector heard nothing and there was nothing to duck"},
+    };
+    for (const Case& hinted : cases) {
+        std::vector<std::string> args = {"render", hinted.track, "-o", "out.wav", "--force"};
+        args.insert(args.end(), hinted.arguments.begin(), hinted.arguments.end());
+        const ToolResult result = runTool(folder.path(), args);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(lineOf(result.out, "hint"), hinted.hint);
+    }
 }
 
 struct ProgramCase {

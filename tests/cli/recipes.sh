@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every recipe of the README's "Ducking files without a DAW" and of the
 # guide as written, with the bare command name on the PATH, each in a fresh
-# folder of small files named as the recipes name them. A recipe that fails
-# fails the test.
+# folder of small files named as the recipes name them, and the guide's Slurm
+# script as two of its array tasks would run. A recipe that fails fails the test.
 # Usage: recipes.sh HOLLOWTAP README.md docs/hollowtap.md
 set -euo pipefail
 tool=$1
@@ -44,6 +44,28 @@ for document in "$@"; do
     done < <(awk '
         /^```sh$/ { inside = 1; block = ""; next }
         /^```$/ && inside { inside = 0; if (block ~ /hollowtap (render|demo|params|programs)/) printf "%s%c", block, 0; next }
+        inside { block = block $0 "\n" }' "$document")
+done
+# The Slurm array script, as tasks 0 and 1 run it: one render each, one JSON line in each task's file.
+for document in "$@"; do
+    while IFS= read -r -d '' script; do
+        recipes=$((recipes + 1))
+        echo "--- Slurm script from $(basename "$document"), tasks 0 and 1"
+        rm -rf "$work/run"
+        cp -r "$work/inputs" "$work/run"
+        printf '%s' "$script" > "$work/run/ducking.sbatch"
+        (
+            cd "$work/run"
+            ls stems/*-bass.wav > ducking-tracks.txt
+            mkdir ducking-reports
+            for task in 0 1; do
+                SLURM_ARRAY_TASK_ID=$task bash ducking.sbatch > "ducking-reports/$task.json"
+            done
+            test "$(cat ducking-reports/*.json | wc -l)" -eq 2
+        )
+    done < <(awk '
+        /^```bash$/ { inside = 1; block = ""; next }
+        /^```$/ && inside { inside = 0; if (block ~ /#SBATCH/) printf "%s%c", block, 0; next }
         inside { block = block $0 "\n" }' "$document")
 done
 if [ "$recipes" -lt 4 ]; then

@@ -49,7 +49,7 @@ protected:
     void startStandalone(bool withDisplay)
     {
         standalone =
-            std::make_unique<ChildProcess>(std::vector<std::string>{HOLLOWTAP_JACK_PROGRAM},
+            std::make_unique<ChildProcess>(std::vector<std::string>{standaloneProgram()},
                                            std::vector<std::string>{server->environment()}, !withDisplay);
         ASSERT_TRUE(standalone->started());
         // The MIDI port is registered after the audio ports.

@@ -8,6 +8,7 @@
 
 #include "CliError.hpp"
 #include "OutputFile.hpp"
+#include "StatedLength.hpp"
 
 namespace hollowtap {
 
@@ -56,8 +57,9 @@ SF_VIRTUAL_IO descriptorIo = {fileLength, seekTo, readBytes, writeBytes, positio
 
 } // namespace
 
-AudioWriter::AudioWriter(int descriptor, const AudioFormat& format, const std::string& shownPath)
-    : fSink{descriptor}, fFormat(format), fShownPath(shownPath)
+AudioWriter::AudioWriter(int descriptor, const AudioFormat& format, const std::string& shownPath,
+                         const WriteRules& rules)
+    : fSink{descriptor}, fFormat(format), fShownPath(shownPath), fRules(rules)
 {
     SF_INFO info{};
     info.samplerate = format.sampleRate;
@@ -68,6 +70,9 @@ AudioWriter::AudioWriter(int descriptor, const AudioFormat& format, const std::s
         fail(sf_strerror(nullptr));
     if (clipsBeyondFullScale(format.format))
         sf_command(fFile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    // Only before the first write.
+    if (rules.rf64MayEndAsWav)
+        sf_command(fFile, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
 }
 
 AudioWriter::~AudioWriter()
@@ -78,6 +83,9 @@ AudioWriter::~AudioWriter()
 
 void AudioWriter::write(const float* left, const float* right, size_t frames)
 {
+    fDataBytes += static_cast<int64_t>(frames) * fFormat.channels * bytesPerSample(fFormat.format);
+    if (fRules.sizeLimit && fDataBytes > fRules.sizeLimit->dataBytes)
+        throw CliError(fRules.sizeLimit->refusal);
     const float* samples = left;
     if (fFormat.channels == 2) {
         fInterleaved.resize(frames * 2);
@@ -98,6 +106,9 @@ void AudioWriter::close()
     fFile = nullptr;
     if (sf_close(file) != 0 || fSink.error != 0)
         fail(sf_strerror(nullptr));
+    char magic[4] = {};
+    fWroteRf64 = ::pread(fSink.descriptor, magic, sizeof magic, 0) == static_cast<ssize_t>(sizeof magic) &&
+                 std::memcmp(magic, "RF64", sizeof magic) == 0;
 }
 
 void AudioWriter::fail(const std::string& what) const

@@ -1,5 +1,6 @@
 #include "BundleLocator.hpp"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,13 +33,23 @@ bool runsFromBuildTree()
     return path.compare(0, buildTree.size(), buildTree) == 0;
 }
 
+// $HOME, or where the password database says it is when HOME is unset (cron, some service managers).
+std::string homeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
+        return home;
+    if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr)
+        return user->pw_dir;
+    return {};
+}
+
 std::vector<std::string> candidates()
 {
     std::vector<std::string> places;
     if (runsFromBuildTree())
         places.push_back(HOLLOWTAP_BUILD_BUNDLE);
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
-        places.push_back(std::string(home) + "/.vst3/" + kBundleName);
+    if (const std::string home = homeFolder(); !home.empty())
+        places.push_back(home + "/.vst3/" + kBundleName);
     for (const char* folder : kSystemFolders)
         places.push_back(std::string(folder) + "/" + kBundleName);
     return places;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ParameterTable.hpp"
+
 namespace hollowtap {
 
 using namespace tavelin;
@@ -13,6 +15,27 @@ std::string decibels(double value)
     char text[32];
     std::snprintf(text, sizeof text, "%.0f dB", value);
     return text;
+}
+
+// How to bring a detector that stayed `missingDb` below the threshold up to
+// it, after the hint's "its peak was N dB": the threshold goes down only to its
+// minimum, the detector gain up only to its maximum.
+std::string reachThresholdAdvice(const ControlValues& controls, float missingDb)
+{
+    const ParameterInfo& threshold = kParameterTable[kThreshold];
+    const ParameterInfo& keyGain = kParameterTable[kKeyGain];
+    const float thresholdRoom = controls[kThreshold] - threshold.min;
+    const float gainRoom = keyGain.max - controls[kKeyGain];
+    if (missingDb <= thresholdRoom)
+        return ": lower --set threshold";
+    const std::string lowest = "; the threshold goes no lower than " + decibels(threshold.min);
+    const std::string raiseGain = "raise --set key_gain (up to " + decibels(keyGain.max) + ")";
+    if (missingDb > thresholdRoom + gainRoom)
+        return lowest + " and key_gain no higher than " + decibels(keyGain.max) +
+               ", so even both would not reach it";
+    if (thresholdRoom <= 0.0f)
+        return lowest + ": " + raiseGain;
+    return lowest + ": lower --set threshold and " + raiseGain;
 }
 
 std::string nothingDuckedHint(const RenderReport& report)
@@ -33,9 +56,14 @@ std::string nothingDuckedHint(const RenderReport& report)
                "itself with --source track";
     if (!hearsTrack && report.stats.leadPeak <= 0.0f)
         return "the sidechain \"" + *report.sidechainPath + "\" is silent, so the detector heard nothing";
+    if (hearsTrack && report.stats.trackPeak <= 0.0f)
+        return "the track is silent, so the detector heard nothing and there was nothing to duck";
+    // The meter reads no lower than its floor: a peak there was that or lower.
+    const bool belowFloor = peak <= kParameterTable[kKeyPeak].min + 0.01f;
     if (peak < threshold)
         return heard + " never reached the threshold (" + decibels(threshold) + "); its peak was " +
-               decibels(peak) + afterGain + ": lower --set threshold";
+               (belowFloor ? "below " : "") + decibels(peak) + afterGain +
+               reachThresholdAdvice(controls, threshold - peak);
     if (controls[kKeyFilter] >= 0.5f)
         return heard + " peaked at " + decibels(peak) + afterGain + ", above the threshold (" +
                decibels(threshold) +

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "CliError.hpp"
 #include "OutputFile.hpp"
@@ -170,20 +171,30 @@ void tracePath(cairo_t* cr, const LevelTrace& trace, const Rect& panel, ValueOf 
     }
 }
 
-void drawLegend(cairo_t* cr, double x, double y)
+// Entries from the right edge leftwards, so the legend ends where the panel does.
+void drawLegend(cairo_t* cr, double right, double y, const std::string& leadLegend)
 {
     struct Entry {
-        const char* text;
+        std::string text;
         Colour colour;
     };
-    const Entry entries[] = {{"lead (sidechain)", kLead}, {"track, dry", kTrack}, {"track, ducked", kOutput}};
+    std::vector<Entry> entries = {{"track, dry", kTrack}, {"track, ducked", kOutput}};
+    if (!leadLegend.empty())
+        entries.insert(entries.begin(), {leadLegend, kLead});
+    double width = 0.0;
+    for (const Entry& entry : entries) {
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, entry.text.c_str(), &extents);
+        width += 30 + extents.x_advance + 28;
+    }
+    double x = right - width + 28;
     for (const Entry& entry : entries) {
         setColour(cr, entry.colour);
         cairo_rectangle(cr, x, y - 11, 22, 12);
         cairo_fill(cr);
         drawText(cr, entry.text, x + 30, y, 14.0, kText);
         cairo_text_extents_t extents;
-        cairo_text_extents(cr, entry.text, &extents);
+        cairo_text_extents(cr, entry.text.c_str(), &extents);
         x += 30 + extents.x_advance + 28;
     }
 }
@@ -225,7 +236,9 @@ void writeLevelPlot(int descriptor, const std::string& shownPath, const LevelTra
     cairo_paint(cr);
     drawText(cr, labels.title, kLeft, 42, 22.0, kText, Align::Left, true);
     drawText(cr, labels.subtitle, kLeft, 70, 15.0, kDimText);
-    drawLegend(cr, kLeft + kPlotWidth - 470, 98);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 14.0);
+    drawLegend(cr, kLeft + kPlotWidth, 98, labels.leadLegend);
 
     const double timeStep = niceStep(seconds, 12);
 
@@ -236,10 +249,12 @@ void writeLevelPlot(int descriptor, const std::string& shownPath, const LevelTra
     cairo_save(cr);
     cairo_rectangle(cr, kLevelPanel.x, kLevelPanel.y, kLevelPanel.w, kLevelPanel.h);
     cairo_clip(cr);
-    setColour(cr, kLead);
-    tracePath(
-        cr, trace, kLevelPanel, [&](size_t i) { return trace.leadPeak(i); }, levelY, true);
-    cairo_fill(cr);
+    if (!labels.leadLegend.empty()) {
+        setColour(cr, kLead);
+        tracePath(
+            cr, trace, kLevelPanel, [&](size_t i) { return trace.leadPeak(i); }, levelY, true);
+        cairo_fill(cr);
+    }
     cairo_set_line_width(cr, 1.6);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     setColour(cr, kTrack);

@@ -12,8 +12,9 @@ namespace hollowtap {
 constexpr size_t kPlotColumns = 1080;
 
 struct PlotLabels {
-    std::string title;    // e.g. "bass.wav ducked by kick.wav"
-    std::string subtitle; // e.g. the program and the largest reduction
+    std::string title;      // e.g. "bass.wav ducked by kick.wav"
+    std::string subtitle;   // e.g. the program and the largest reduction
+    std::string leadLegend; // the lead's entry, e.g. "lead (sidechain)"; empty: no lead is drawn
 };
 
 // Writes the PNG into `descriptor`; the time axis spans the frames the trace

@@ -164,19 +164,25 @@ void parseRender(Cursor& cursor, Options& options)
         const std::string name = hasInline ? arg.substr(0, equals) : arg;
         const std::string inlineValue = hasInline ? arg.substr(equals + 1) : std::string();
         const auto value = [&] { return cursor.valueOf(name, inlineValue, hasInline); };
+        // A file named twice is a mistake in the line, not a choice of the last one.
+        const auto fileName = [&](bool given) {
+            if (given)
+                throw usageError(name + " is given twice; render takes one");
+            return value();
+        };
 
         if (name == "--sidechain")
-            options.sidechainPath = value();
+            options.sidechainPath = fileName(options.sidechainPath.has_value());
         else if (name == "-o" || name == "--output")
-            options.outputPath = value();
+            options.outputPath = fileName(!options.outputPath.empty());
         else if (name == "--program")
             options.program = value();
         else if (name == "--set")
             options.assignments.push_back(value());
         else if (name == "--plot")
-            options.plotPath = value();
+            options.plotPath = fileName(options.plotPath.has_value());
         else if (name == "--plugin")
-            options.pluginPath = value();
+            options.pluginPath = fileName(!options.pluginPath.empty());
         else if (name == "--source") {
             const std::string source = value();
             if (source == "track")
@@ -279,6 +285,8 @@ Options parseOptions(const std::vector<std::string>& args)
         return helpOn(topic);
     }
     if (first == "--version") {
+        if (args.size() > 1)
+            throw usageError("--version takes no arguments, got \"" + args[1] + "\"");
         Options options;
         options.command = Command::Version;
         return options;

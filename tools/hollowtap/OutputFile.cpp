@@ -1,6 +1,7 @@
 #include "OutputFile.hpp"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 
 #include "CliError.hpp"
@@ -17,7 +19,9 @@ namespace hollowtap {
 
 namespace {
 
-constexpr const char* kPartialSuffix = ".partial-XXXXXX";
+// The hidden name is ".NAME" + this + kRandomLetters random letters.
+constexpr const char* kPartialSuffix = ".partial-";
+constexpr size_t kRandomLetters = 6;
 
 std::string quoted(const std::string& text)
 {
@@ -121,26 +125,52 @@ FileIdentity checkOutput(const NamedFile& output, bool force)
     return *identityOf(path);
 }
 
-bool moveWithoutReplacing(const std::string& from, const std::string& to)
+bool moveWithoutReplacing(int folder, const std::string& from, const std::string& to)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return false;
     // File systems without RENAME_NOREPLACE: a hard link fails just as surely when the name is taken.
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
+        ::unlinkat(folder, from.c_str(), 0);
         return true;
     }
     if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS)
         return false;
     // Neither: the last look is as close to the move as it can be.
     struct stat status {};
-    if (::lstat(to.c_str(), &status) == 0) {
+    if (::fstatat(folder, to.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
         return false;
     }
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
+}
+
+// Letters for a temporary name, as mkstemp would choose them.
+std::string randomLetters()
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[kRandomLetters] = {};
+    // Without the kernel's randomness (a very old kernel), the clock differs enough between attempts.
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        const auto seed =
+            static_cast<unsigned long>(::clock()) * 2654435761u ^ static_cast<unsigned long>(::getpid());
+        for (size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>(seed >> (5 * i));
+    }
+    std::string letters;
+    for (const unsigned char byte : bytes)
+        letters += kLetters[byte % (sizeof kLetters - 1)];
+    return letters;
+}
+
+bool sameFolder(const std::string& path, int folder)
+{
+    struct stat named {};
+    struct stat opened {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(folder, &opened) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
 } // namespace
@@ -165,24 +195,30 @@ void checkOutputs(const std::vector<NamedFile>& outputs, const std::vector<Named
                 throw CliError("standard output goes to " + shown(*other) + "; send it to another file");
 }
 
-OutputFile::OutputFile(std::string finalPath, bool force) : fFinalPath(std::move(finalPath)), fForce(force)
+OutputFile::OutputFile(std::string finalPath, bool force)
+    : fFinalPath(std::move(finalPath)), fFolderPath(folderOf(fFinalPath)), fName(baseNameOf(fFinalPath)),
+      fForce(force)
 {
+    fFolder = ::open(fFolderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fFolder < 0)
+        throw CliError("cannot open the output folder " + quoted(fFolderPath) + ": " + std::strerror(errno));
     // Beside the final file, so the move stays on one file system; short enough to be a valid name.
-    const std::string folder = folderOf(fFinalPath);
-    const size_t room = longestName(folder) - std::strlen(kPartialSuffix) - 1;
-    std::string pattern = folder + "/." + baseNameOf(fFinalPath).substr(0, room) + kPartialSuffix;
-    {
-        const HeldSignals held;
-        fDescriptor = ::mkstemp(pattern.data());
-        if (fDescriptor < 0)
-            throw CliError("cannot create a file beside " + quoted(fFinalPath) + ": " + std::strerror(errno));
-        fTemporaryPath = pattern;
-        fSlot = trackPartialFile(fTemporaryPath);
+    const size_t room = longestName(fFolderPath) - std::strlen(kPartialSuffix) - kRandomLetters - 1;
+    const std::string stem = "." + fName.substr(0, room) + kPartialSuffix;
+    const HeldSignals held;
+    for (int attempt = 0; attempt < 100 && fDescriptor < 0; ++attempt) {
+        fTemporaryName = stem + randomLetters();
+        // The mode a new file gets: 0666 less the umask.
+        fDescriptor = ::openat(fFolder, fTemporaryName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fDescriptor < 0 && errno != EEXIST)
+            break;
     }
-    // mkstemp makes the file private; give it the permissions a new file gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fDescriptor, 0666 & ~mask);
+    if (fDescriptor < 0) {
+        const int error = errno;
+        ::close(fFolder);
+        throw CliError("cannot create a file beside " + quoted(fFinalPath) + ": " + std::strerror(error));
+    }
+    fSlot = trackPartialFile(fFolder, fTemporaryName);
 }
 
 OutputFile::~OutputFile()
@@ -191,9 +227,10 @@ OutputFile::~OutputFile()
         ::close(fDescriptor);
     if (!fCommitted) {
         const HeldSignals held;
-        ::unlink(fTemporaryPath.c_str());
+        ::unlinkat(fFolder, fTemporaryName.c_str(), 0);
         untrackPartialFile(fSlot);
     }
+    ::close(fFolder);
 }
 
 void commitOutputs(const std::vector<OutputFile*>& files)
@@ -205,7 +242,7 @@ void commitOutputs(const std::vector<OutputFile*>& files)
         for (OutputFile* file : done) {
             if (file->fForce) {
                 recordWrittenFile(file->fFinalPath);
-            } else if (::unlink(file->fFinalPath.c_str()) == 0) {
+            } else if (::unlinkat(file->fFolder, file->fName.c_str(), 0) == 0) {
                 undone += (undone.empty() ? "; removed again: " : ", ") + quoted(file->fFinalPath);
             }
         }
@@ -214,16 +251,27 @@ void commitOutputs(const std::vector<OutputFile*>& files)
     for (OutputFile* file : files) {
         const int descriptor = file->fDescriptor;
         file->fDescriptor = -1;
+        const char* name = file->fName.c_str();
+        const char* temporary = file->fTemporaryName.c_str();
+        struct stat status {};
+        const bool replacing = file->fForce && ::fstatat(file->fFolder, name, &status, 0) == 0;
+        if (replacing && !S_ISREG(status.st_mode)) {
+            ::close(descriptor);
+            fail("output " + quoted(file->fFinalPath) + " became " + kindOf(status.st_mode) +
+                 " while rendering; hollowtap replaces regular files only");
+        }
+        // What is replaced keeps its permissions (a private file stays private).
+        if (replacing)
+            ::fchmod(descriptor, status.st_mode & 07777);
         // Network file systems may report a failed write only here.
         if (::close(descriptor) != 0)
             fail("cannot complete " + quoted(file->fFinalPath) + ": " + std::strerror(errno));
-        struct stat status {};
-        if (file->fForce && ::stat(file->fFinalPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-            fail("output " + quoted(file->fFinalPath) + " became " + kindOf(status.st_mode) +
-                 " while rendering; hollowtap replaces regular files only");
-        const bool moved = file->fForce
-                               ? ::rename(file->fTemporaryPath.c_str(), file->fFinalPath.c_str()) == 0
-                               : moveWithoutReplacing(file->fTemporaryPath, file->fFinalPath);
+        if (!sameFolder(file->fFolderPath, file->fFolder))
+            fail("the output folder " + quoted(file->fFolderPath) +
+                 " was moved or replaced while rendering; nothing was written to " +
+                 quoted(file->fFinalPath));
+        const bool moved = file->fForce ? ::renameat(file->fFolder, temporary, file->fFolder, name) == 0
+                                        : moveWithoutReplacing(file->fFolder, temporary, name);
         if (!moved && errno == EEXIST)
             fail("output " + quoted(file->fFinalPath) +
                  " appeared while rendering (another program made it); it is left as it is. Pass --force "

@@ -1,6 +1,7 @@
 // Output files that appear whole or not at all: written under a hidden
 // temporary name beside their final name and moved there only once every
-// output of the run is complete.
+// output of the run is complete. The folder is held open from the start, so
+// the hidden file is removed from it even when the folder is moved meanwhile.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +24,8 @@ void checkOutputs(const std::vector<NamedFile>& outputs, const std::vector<Named
 
 class OutputFile {
 public:
-    // Creates the hidden temporary file; the signal handler removes it until commit.
+    // Creates the hidden temporary file; the signal handler removes it until
+    // commit. Throws CliError when the folder or the file cannot be opened.
     OutputFile(std::string finalPath, bool force);
     // Removes the temporary file unless it was committed.
     ~OutputFile();
@@ -38,8 +40,11 @@ private:
     friend void commitOutputs(const std::vector<OutputFile*>& files);
 
     std::string fFinalPath;
-    std::string fTemporaryPath;
+    std::string fFolderPath;
+    std::string fName;          // the final name within the folder
+    std::string fTemporaryName; // within the folder
     bool fForce;
+    int fFolder = -1; // the folder, open as it was when the render began
     int fDescriptor = -1;
     int fSlot = -1; // in the signal handler's list
     bool fCommitted = false;
@@ -47,10 +52,14 @@ private:
 
 // Moves every file to its final name. Without force a file that appeared there
 // meanwhile is left alone and the run fails; files this call already created
-// are then removed again. Throws CliError; records what was written.
+// are then removed again. A file replaced with force passes its permissions on.
+// Fails when a folder was moved or replaced since its file was opened, as the
+// name given would not lead to what was written. Throws CliError; records what
+// was written.
 void commitOutputs(const std::vector<OutputFile*>& files);
 
-// Writes all of `size` bytes; on failure returns false with errno set.
+// Writes all of `size` bytes; on failure returns false with errno set. Safe
+// in a signal handler.
 bool writeFully(int descriptor, const void* data, size_t size) noexcept;
 
 } // namespace hollowtap

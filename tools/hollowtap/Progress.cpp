@@ -1,10 +1,15 @@
 #include "Progress.hpp"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "LibraryMessages.hpp"
+#include "OutputFile.hpp"
 #include "SignalCleanup.hpp"
 
 namespace hollowtap {
@@ -13,9 +18,33 @@ namespace {
 constexpr auto kQuietPeriod = std::chrono::milliseconds(400);
 constexpr auto kRedrawPeriod = std::chrono::milliseconds(100);
 constexpr int kBarWidth = 30;
+constexpr size_t kDefaultColumns = 80;
+
+size_t terminalColumns()
+{
+    winsize size{};
+    if (::ioctl(userErrorDescriptor(), TIOCGWINSZ, &size) == 0 && size.ws_col > 8)
+        return size.ws_col;
+    return kDefaultColumns;
+}
+
+// Back to the start of the line and blank it: an escape code where the
+// terminal knows one, spaces where it does not.
+std::string clearLineText()
+{
+    const char* term = std::getenv("TERM");
+    if (term != nullptr && std::strcmp(term, "dumb") != 0 && term[0] != '\0')
+        return "\r\033[K";
+    return "\r" + std::string(terminalColumns() - 1, ' ') + "\r";
+}
+void show(const std::string& text)
+{
+    writeFully(userErrorDescriptor(), text.data(), text.size());
+}
 } // namespace
 
-Progress::Progress(std::string label) : fLabel(std::move(label)), fEnabled(::isatty(STDERR_FILENO) == 1)
+Progress::Progress(std::string label)
+    : fLabel(std::move(label)), fEnabled(::isatty(userErrorDescriptor()) == 1)
 {
 }
 
@@ -24,7 +53,7 @@ Progress::~Progress()
     finish();
 }
 
-void Progress::update(double fraction)
+void Progress::update(std::optional<double> fraction, double seconds)
 {
     if (!fEnabled)
         return;
@@ -32,26 +61,39 @@ void Progress::update(double fraction)
     if (now - fStarted < kQuietPeriod || now - fLastDrawn < kRedrawPeriod)
         return;
     fLastDrawn = now;
-    fraction = std::clamp(fraction, 0.0, 1.0);
 
-    char bar[kBarWidth + 1];
-    const int filled = static_cast<int>(fraction * kBarWidth);
-    for (int i = 0; i < kBarWidth; ++i)
-        bar[i] = i < filled ? '#' : '.';
-    bar[kBarWidth] = '\0';
     const double elapsed = std::chrono::duration<double>(now - fStarted).count();
-    std::fprintf(stderr, "\r\033[K%s [%s] %3d%%  %.1f s", fLabel.c_str(), bar,
-                 static_cast<int>(fraction * 100.0), elapsed);
-    std::fflush(stderr);
+    char numbers[64];
+    std::string bar;
+    if (fraction) {
+        const double done = std::clamp(*fraction, 0.0, 1.0);
+        const int filled = static_cast<int>(done * kBarWidth);
+        bar = " [" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]";
+        std::snprintf(numbers, sizeof numbers, " %3d%%  %.1f s", static_cast<int>(done * 100.0), elapsed);
+    } else {
+        std::snprintf(numbers, sizeof numbers, "  %.0f s of audio  %.1f s", seconds, elapsed);
+    }
+    // One column short of the width: writing into the last one wraps on some
+    // terminals. A narrow terminal loses the bar first, then the label's end.
+    const size_t width = terminalColumns() - 1;
+    std::string line = fLabel + bar + numbers;
+    if (line.size() > width)
+        line = fLabel + numbers;
+    if (line.size() > width) {
+        const size_t keep = width > std::strlen(numbers) + 3 ? width - std::strlen(numbers) - 3 : 0;
+        line = fLabel.substr(0, keep) + "..." + numbers;
+    }
+    line.resize(std::min(line.size(), width));
+    const std::string clear = clearLineText();
+    show(clear + line);
     fDrawn = true;
-    setProgressLineShown(true);
+    setProgressLineShown(true, clear);
 }
 
 void Progress::finish()
 {
     if (fDrawn) {
-        std::fputs("\r\033[K", stderr);
-        std::fflush(stderr);
+        show(clearLineText());
         fDrawn = false;
         setProgressLineShown(false);
     }

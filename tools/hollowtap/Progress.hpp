@@ -1,8 +1,11 @@
 // A one-line progress bar on standard error, shown only when that is a
-// terminal and the work has already taken more than a moment.
+// terminal and the work has already taken more than a moment. The line is
+// cut to the terminal's width, so it never wraps onto a second line, and a
+// terminal that knows no escape codes (TERM=dumb) is cleared with spaces.
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace hollowtap {
@@ -16,8 +19,9 @@ public:
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
-    // fraction: 0 to 1. Cheap to call often; redraws a few times a second.
-    void update(double fraction);
+    // fraction: 0 to 1, none when the length of the work is not known;
+    // seconds: how much audio is done. Cheap to call often; redraws a few times a second.
+    void update(std::optional<double> fraction, double seconds);
     void finish();
 
 private:

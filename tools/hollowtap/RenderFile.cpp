@@ -3,12 +3,16 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
+#include <system_error>
+#include <utility>
 
 #include "AudioWriter.hpp"
 #include "BundleLocator.hpp"
 #include "CliError.hpp"
 #include "Hints.hpp"
+#include "LibraryMessages.hpp"
 #include "OutputFile.hpp"
 #include "OutputFormat.hpp"
 #include "Progress.hpp"
@@ -35,13 +39,6 @@ std::string quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
-std::string secondsText(double seconds)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f s", seconds);
-    return text;
-}
-
 double secondsOf(int64_t frames, int sampleRate)
 {
     return static_cast<double>(frames) / sampleRate;
@@ -65,40 +62,59 @@ ControlChoice chooseControls(const Options& options)
     return choice;
 }
 
-// What an input held against what it promised: damage, a cut-off end.
+// Two lengths in seconds with as many decimals as it takes to tell them apart.
+std::pair<std::string, std::string> distinctSeconds(double first, double second)
+{
+    for (int decimals = 2;; ++decimals) {
+        char a[32], b[32];
+        std::snprintf(a, sizeof a, "%.*f s", decimals, first);
+        std::snprintf(b, sizeof b, "%.*f s", decimals, second);
+        if (std::string(a) != b || decimals == 6)
+            return {a, b};
+    }
+}
+
+// What an input held against what it promised: damage, a cut-off end. Only a
+// file read to its end can have ended early; one that the render stopped
+// reading (a lead longer than the track) holds what it holds.
 std::optional<std::string> shortfallOf(const AudioReader& file, const std::string& consequence)
 {
     const std::string name = "the " + file.role() + " file " + quoted(file.path());
     if (!file.damage().empty())
         return name + " is damaged: " + file.damage() + "; " + consequence;
+    const std::optional<int64_t>& promised = file.promisedFrames();
+    if (!file.reachedEnd() || !promised || file.framesRead() >= *promised)
+        return std::nullopt;
     const int rate = file.format().sampleRate;
-    if (file.framesRead() < file.promisedFrames())
-        return name + " ends after " + secondsText(secondsOf(file.framesRead(), rate)) +
-               " although its header promises " + secondsText(secondsOf(file.promisedFrames(), rate)) + "; " +
-               consequence;
-    return std::nullopt;
+    const auto [read, stated] =
+        distinctSeconds(secondsOf(file.framesRead(), rate), secondsOf(*promised, rate));
+    return name + " ends after " + read + " although its header promises " + stated + "; " + consequence;
 }
 
 std::string nonFiniteWarning(const std::string& what, int64_t count)
 {
-    return what + " holds " + std::to_string(count) +
-           " samples that are NaN or infinite; the plug-in hears them as silence and the peaks leave them "
-           "out";
+    return what + " holds " + std::to_string(count) + (count == 1 ? " sample that is" : " samples that are") +
+           " NaN or infinite; the plug-in hears them as silence and the peaks leave them out";
 }
 
-// The lead's length as read, and how it was fitted to the track.
+// The lead's length, and how it was fitted to the track.
 void describeLead(RenderReport& report, const LeadStream& lead)
 {
     const AudioReader& file = lead.file();
-    const int rate = file.format().sampleRate;
-    // A lead read to its end is as long as it turned out to be; one cut short, as its header says.
-    const int64_t frames =
-        lead.ended() ? file.framesRead() : std::max(file.framesRead(), file.promisedFrames());
-    report.leadSeconds = secondsOf(frames, rate);
     const double padded = secondsOf(lead.paddedFrames(), report.stats.sampleRate);
-    const double cut = report.leadSeconds - secondsOf(report.stats.frames, report.stats.sampleRate);
     report.leadPaddedSeconds = padded >= kLengthTolerance ? padded : 0.0;
-    report.leadCutSeconds = !lead.ended() && cut >= kLengthTolerance ? cut : 0.0;
+    // Read to its end, a lead is as long as it turned out to be; else as its
+    // header says. One that says nothing is at least as long as what was read.
+    const std::optional<int64_t>& promised = file.promisedFrames();
+    report.leadLengthKnown = file.reachedEnd() || promised.has_value();
+    const int64_t frames =
+        file.reachedEnd() || !promised ? file.framesRead() : std::max(file.framesRead(), *promised);
+    report.leadSeconds = secondsOf(frames, file.format().sampleRate);
+    const double cut = report.leadSeconds - secondsOf(report.stats.frames, report.stats.sampleRate);
+    if (!report.leadLengthKnown)
+        report.leadCutSeconds.reset();
+    else
+        report.leadCutSeconds = !lead.ended() && cut >= kLengthTolerance ? cut : 0.0;
 }
 
 void addWarningsAndNotes(RenderReport& report, const AudioReader& track, const LeadStream* lead,
@@ -123,6 +139,16 @@ void addWarningsAndNotes(RenderReport& report, const AudioReader& track, const L
     report.hints = duckingHints(report);
 }
 
+// Refuses an empty render into a container that cannot hold one: libsndfile
+// would leave a file that no reader opens.
+void checkEmptyOutput(const RenderStats& stats, const OutputChoice& output, const std::string& outputPath)
+{
+    if (stats.frames == 0 && !output.holdsNoFrames)
+        throw CliError("the track holds no audio (0 frames), and an empty " + output.label +
+                       " file is one that players cannot open; \"" + outputPath +
+                       "\" is not written. Choose .wav, .aiff or .ogg for an empty output");
+}
+
 } // namespace
 
 PlotLabels plotLabels(const RenderReport& report)
@@ -135,6 +161,9 @@ PlotLabels plotLabels(const RenderReport& report)
         labels.title = track + " ducked by " + baseName(*report.sidechainPath);
     else
         labels.title = track + " with a silent sidechain";
+    // The lead is drawn when there is one: as what ducked the track, or as read but not heard.
+    if (report.sidechainPath)
+        labels.leadLegend = detectorHearsTrack(report) ? "sidechain (not heard)" : "lead (sidechain)";
     char numbers[96];
     std::snprintf(numbers, sizeof numbers, "; largest reduction %.1f dB, over 1 dB for %.0f %% of the time",
                   report.stats.largestReductionDb, duckedPercent(report.stats));
@@ -146,7 +175,11 @@ PlotLabels plotLabels(const RenderReport& report)
     return labels;
 }
 
-RenderReport renderFile(const Options& options)
+namespace {
+
+// The steps of a render; `step` says which one runs, for an error that only
+// the system can name (memory, threads).
+RenderReport renderSteps(const Options& options, const char*& step)
 {
     const ControlChoice controls = chooseControls(options);
     for (const std::string& notice : controls.notices)
@@ -160,14 +193,17 @@ RenderReport renderFile(const Options& options)
         outputs.push_back({*options.plotPath, "--plot"});
     checkOutputs(outputs, inputs, options.force);
 
+    step = "opening the inputs";
     AudioReader track(options.trackPath, "track", options.acceptDamaged);
     std::unique_ptr<LeadStream> lead;
     if (options.sidechainPath)
         lead = std::make_unique<LeadStream>(
             std::make_unique<AudioReader>(*options.sidechainPath, "sidechain", options.acceptDamaged),
             track.format().sampleRate);
-    const OutputChoice outputChoice = chooseOutputFormat(options.outputPath, track.format());
+    OutputChoice outputChoice =
+        chooseOutputFormat(options.outputPath, track.format(), track.expectedFrames());
 
+    step = "loading the plug-in";
     std::unique_ptr<RenderBackend> backend = openBackend(locateBundle(options.pluginPath));
     if (controls.program)
         backend->chooseProgram(*controls.program);
@@ -178,7 +214,6 @@ RenderReport renderFile(const Options& options)
     report.trackPath = options.trackPath;
     report.sidechainPath = options.sidechainPath;
     report.outputPath = options.outputPath;
-    report.outputFormat = outputChoice.description;
     report.plotPath = options.plotPath;
     report.pluginPath = backend->description();
     report.program = controls.program;
@@ -188,30 +223,64 @@ RenderReport renderFile(const Options& options)
         report.leadSampleRate = lead->file().format().sampleRate;
     report.integerOutput = clipsBeyondFullScale(outputChoice.format.format);
 
+    step = "rendering";
+    // Both files are begun now, in the folders as they are now.
     OutputFile output(options.outputPath, options.force);
-    AudioWriter writer(output.descriptor(), outputChoice.format, options.outputPath);
+    std::optional<OutputFile> plot;
+    if (options.plotPath)
+        plot.emplace(*options.plotPath, options.force);
+    AudioWriter writer(output.descriptor(), outputChoice.format, options.outputPath,
+                       WriteRules{outputChoice.rf64MayEndAsWav, outputChoice.sizeLimit});
     std::optional<LevelTrace> trace;
     if (options.plotPath)
         trace.emplace(kPlotColumns);
     {
         Progress progress("rendering " + baseName(options.trackPath));
-        report.stats = renderStreams({track, lead.get(), writer}, *backend, trace ? &*trace : nullptr,
-                                     [&](double fraction) { progress.update(fraction); });
+        const std::optional<int64_t> total = track.expectedFrames();
+        const int rate = track.format().sampleRate;
+        report.stats = renderStreams(
+            {track, lead.get(), writer}, *backend, trace ? &*trace : nullptr, [&](int64_t frames) {
+                passOnLibraryMessages();
+                progress.update(total && *total > 0
+                                    ? std::optional<double>(static_cast<double>(frames) / *total)
+                                    : std::nullopt,
+                                secondsOf(frames, rate));
+            });
     }
     writer.close();
+    checkEmptyOutput(report.stats, outputChoice, options.outputPath);
+    if (writer.wroteRf64() && outputChoice.rf64MayEndAsWav) {
+        outputChoice.label = "RF64";
+        outputChoice.note = rf64Note(options.outputPath);
+    }
+    report.outputFormat = outputDescription(outputChoice);
     if (lead)
         describeLead(report, *lead);
     addWarningsAndNotes(report, track, lead.get(), outputChoice);
 
-    if (options.plotPath) {
-        OutputFile plot(*options.plotPath, options.force);
-        writeLevelPlot(plot.descriptor(), *options.plotPath, *trace, report.stats.sampleRate,
+    if (plot) {
+        step = "drawing the picture";
+        writeLevelPlot(plot->descriptor(), *options.plotPath, *trace, report.stats.sampleRate,
                        plotLabels(report));
-        commitOutputs({&output, &plot});
+        commitOutputs({&output, &*plot});
     } else {
         commitOutputs({&output});
     }
     return report;
+}
+
+} // namespace
+
+RenderReport renderFile(const Options& options)
+{
+    const char* step = "checking the files";
+    try {
+        return renderSteps(options, step);
+    } catch (const std::bad_alloc&) {
+        throw CliError(std::string("out of memory while ") + step);
+    } catch (const std::system_error& error) {
+        throw CliError(std::string("failed while ") + step + ": " + error.code().message());
+    }
 }
 
 } // namespace hollowtap

@@ -4,9 +4,12 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "CliError.hpp"
 #include "HandOff.hpp"
 #include "SignalCleanup.hpp"
 
@@ -35,19 +38,59 @@ size_t samplesBeyondFullScale(const float* samples, size_t count)
     return beyond;
 }
 
-// The running peak and non-finite count of one input, kept by the thread that reads it.
-struct InputLevels {
+// The running peak of one input, kept by the thread that reads it.
+struct InputPeak {
     float peak = 0.0f;
-    int64_t nonFinite = 0;
 
     void add(Chunk& chunk, float* (Chunk::*channel)(int))
     {
-        for (int ch = 0; ch < 2; ++ch) {
-            const float* samples = (chunk.*channel)(ch);
-            peak = finitePeak(samples, chunk.frames, peak);
-            nonFinite += static_cast<int64_t>(nonFiniteSamples(samples, chunk.frames));
+        for (int ch = 0; ch < 2; ++ch)
+            peak = finitePeak((chunk.*channel)(ch), chunk.frames, peak);
+    }
+};
+
+// The side threads of one render. However the render ends (done, failed, or
+// a thread that could not start), they are told to stop and are joined
+// before the hand-offs and chunks they use go away.
+class SideThreads {
+public:
+    SideThreads(std::function<void()> stopAll, size_t count) : fStopAll(std::move(stopAll))
+    {
+        fThreads.reserve(count);
+    }
+    ~SideThreads()
+    {
+        stopAll();
+        joinAll();
+    }
+    SideThreads(const SideThreads&) = delete;
+    SideThreads& operator=(const SideThreads&) = delete;
+
+    // Throws CliError when the system cannot start another thread (a memory or process limit).
+    void start(std::function<void()> body)
+    {
+        try {
+            fThreads.emplace_back(std::move(body));
+        } catch (const std::system_error& error) {
+            throw CliError(std::string("cannot start the threads that read and write the files: ") +
+                           error.code().message());
         }
     }
+    void stopAll() { fStopAll(); }
+    void join(size_t index)
+    {
+        if (fThreads[index].joinable())
+            fThreads[index].join();
+    }
+    void joinAll()
+    {
+        for (size_t i = 0; i < fThreads.size(); ++i)
+            join(i);
+    }
+
+private:
+    std::function<void()> fStopAll;
+    std::vector<std::thread> fThreads;
 };
 
 // The plug-in's part of a chunk, in blocks of kBlockFrames, reading the meters after each.
@@ -72,11 +115,10 @@ void processChunk(Chunk& chunk, RenderBackend& backend, RenderStats& stats, Leve
 } // namespace
 
 RenderStats renderStreams(RenderStreams streams, RenderBackend& backend, LevelTrace* trace,
-                          const std::function<void(double)>& progress)
+                          const std::function<void(int64_t)>& progress)
 {
     RenderStats stats;
     stats.sampleRate = streams.track.format().sampleRate;
-    const int64_t promisedFrames = streams.track.promisedFrames();
     backend.start(stats.sampleRate, kBlockFrames);
 
     // Chunks travel: track reader -> lead reader -> plug-in (this thread) -> writer -> track reader.
@@ -87,14 +129,14 @@ RenderStats renderStreams(RenderStreams streams, RenderBackend& backend, LevelTr
     std::atomic<bool> stopping{false};
 
     // Each side thread keeps its own numbers and failure; all are read after the joins.
-    InputLevels track, lead;
+    InputPeak track, lead;
     float outputPeak = 0.0f;
     int64_t clipped = 0;
     std::exception_ptr failures[3];
 
     // Runs `step` on each chunk from `from` and passes it to `to`; closes `to` at the end.
     const auto stage = [&](HandOff<Chunk>& from, HandOff<Chunk>& to, std::exception_ptr& failure, auto step) {
-        return std::thread([&, step] {
+        return [&, step] {
             try {
                 while (Chunk* chunk = from.pop()) {
                     if (stopping || !step(*chunk))
@@ -106,24 +148,31 @@ RenderStats renderStreams(RenderStreams streams, RenderBackend& backend, LevelTr
                 stopping = true;
             }
             to.close();
-        });
+        };
     };
-    std::thread trackReader, leadReader, writer;
+    SideThreads threads(
+        [&] {
+            stopping = true;
+            for (HandOff<Chunk>* handOff : {&empty, &withTrack, &filled, &processed})
+                handOff->close();
+        },
+        3);
+    constexpr size_t kWriterThread = 2;
     {
         // The side threads start with the terminating signals held, so only this one handles them.
         const HeldSignals held;
-        trackReader = stage(empty, withTrack, failures[0], [&](Chunk& chunk) {
+        threads.start(stage(empty, withTrack, failures[0], [&](Chunk& chunk) {
             chunk.frames = streams.track.read(chunk.track(0), chunk.track(1), kChunkFrames);
             track.add(chunk, &Chunk::track);
             return chunk.frames > 0;
-        });
-        leadReader = stage(withTrack, filled, failures[1], [&](Chunk& chunk) {
+        }));
+        threads.start(stage(withTrack, filled, failures[1], [&](Chunk& chunk) {
             if (streams.lead != nullptr)
                 streams.lead->read(chunk.lead(0), chunk.lead(1), chunk.frames);
             lead.add(chunk, &Chunk::lead);
             return true;
-        });
-        writer = stage(processed, empty, failures[2], [&](Chunk& chunk) {
+        }));
+        threads.start(stage(processed, empty, failures[2], [&](Chunk& chunk) {
             for (int ch = 0; ch < 2; ++ch)
                 outputPeak = finitePeak(chunk.output(ch), chunk.frames, outputPeak);
             // A mono file is written from the left channel: count only what lands in the file.
@@ -131,48 +180,31 @@ RenderStats renderStreams(RenderStreams streams, RenderBackend& backend, LevelTr
                 clipped += static_cast<int64_t>(samplesBeyondFullScale(chunk.output(ch), chunk.frames));
             streams.output.write(chunk.output(0), chunk.output(1), chunk.frames);
             return true;
-        });
+        }));
     }
-    const auto joinAll = [&] {
-        for (HandOff<Chunk>* handOff : {&empty, &withTrack, &filled, &processed})
-            handOff->close();
-        for (std::thread* thread : {&trackReader, &leadReader, &writer})
-            thread->join();
-    };
 
-    try {
-        while (Chunk* chunk = filled.pop()) {
-            if (stopping)
-                break;
-            processChunk(*chunk, backend, stats, trace);
-            stats.frames += static_cast<int64_t>(chunk->frames);
-            processed.push(chunk);
-            if (progress)
-                progress(promisedFrames > 0
-                             ? static_cast<double>(stats.frames) / static_cast<double>(promisedFrames)
-                             : 1.0);
-        }
-    } catch (...) {
-        stopping = true;
-        joinAll();
-        throw;
+    while (Chunk* chunk = filled.pop()) {
+        if (stopping)
+            break;
+        processChunk(*chunk, backend, stats, trace);
+        stats.frames += static_cast<int64_t>(chunk->frames);
+        processed.push(chunk);
+        if (progress)
+            progress(stats.frames);
     }
     // The writer may still be busy: closing `processed` lets it finish what it holds.
     processed.close();
-    writer.join();
-    stopping = true;
-    for (HandOff<Chunk>* handOff : {&empty, &withTrack, &filled})
-        handOff->close();
-    trackReader.join();
-    leadReader.join();
+    threads.join(kWriterThread);
+    threads.stopAll();
+    threads.joinAll();
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
 
     stats.trackPeak = track.peak;
-    stats.trackNonFinite = track.nonFinite;
+    stats.trackNonFinite = streams.track.nonFiniteSamples();
     stats.leadPeak = lead.peak;
-    stats.leadNonFinite = lead.nonFinite;
+    stats.leadNonFinite = streams.lead != nullptr ? streams.lead->file().nonFiniteSamples() : 0;
     stats.outputPeak = outputPeak;
     stats.clippedSamples = clipped;
     return stats;

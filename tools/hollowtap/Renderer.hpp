@@ -29,8 +29,8 @@ struct RenderStats {
     float leadPeak = 0.0f;           // linear, as the plug-in received it, finite samples only
     float outputPeak = 0.0f;         // linear, before the file's format
     int64_t clippedSamples = 0;      // output samples beyond full scale, in the channels written
-    int64_t trackNonFinite = 0;      // NaN or infinite samples, which the plug-in hears as silence
-    int64_t leadNonFinite = 0;
+    int64_t trackNonFinite = 0; // NaN or infinite samples in the file, which the plug-in hears as silence
+    int64_t leadNonFinite = 0;  // the same in the lead file, counted before any resampling
 };
 
 struct RenderStreams {
@@ -39,9 +39,10 @@ struct RenderStreams {
     AudioWriter& output;
 };
 
-// progress(fraction) is called after each block. trace may be null.
-// Throws CliError when reading, decoding or writing fails.
+// progress(frames rendered so far) is called after each chunk. trace may be
+// null. Throws CliError when reading, decoding or writing fails, or when the
+// threads that read and write cannot start; the threads are stopped first.
 RenderStats renderStreams(RenderStreams streams, RenderBackend& backend, LevelTrace* trace,
-                          const std::function<void(double)>& progress);
+                          const std::function<void(int64_t)>& progress);
 
 } // namespace hollowtap

@@ -1,5 +1,6 @@
 #include "SignalCleanup.hpp"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+
+#include "LibraryMessages.hpp"
 
 namespace hollowtap {
 
@@ -29,13 +32,15 @@ constexpr int kPartialSlots = 4;
 
 struct PartialSlot {
     volatile std::sig_atomic_t used = 0;
-    char path[PATH_MAX] = {};
+    int folder = -1;
+    char name[NAME_MAX + 1] = {};
 };
 
 PartialSlot gPartials[kPartialSlots];
 // What the handler says after "interrupted (SIGINT)"; rewritten only with signals held.
 char gOutcome[4096] = "; no output written";
 volatile std::sig_atomic_t gProgressShown = 0;
+char gProgressClear[512] = "\r\033[K";
 std::string gWrittenFiles; // never read by the handler
 
 sigset_t caughtSet() noexcept
@@ -52,7 +57,7 @@ void writeToStandardError(const char* text) noexcept
 {
     size_t left = std::strlen(text);
     while (left > 0) {
-        const ssize_t wrote = ::write(STDERR_FILENO, text, left);
+        const ssize_t wrote = ::write(userErrorDescriptor(), text, left);
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0)
@@ -64,11 +69,12 @@ void writeToStandardError(const char* text) noexcept
 
 extern "C" void onTerminatingSignal(int number)
 {
+    passOnLibraryMessages();
     for (PartialSlot& slot : gPartials)
         if (slot.used)
-            ::unlink(slot.path);
+            ::unlinkat(slot.folder, slot.name, 0);
     if (gProgressShown)
-        writeToStandardError("\r\033[K");
+        writeToStandardError(gProgressClear);
     const char* name = "a signal";
     for (const CaughtSignal& caught : kCaughtSignals)
         if (caught.number == number)
@@ -111,14 +117,15 @@ HeldSignals::~HeldSignals()
     ::pthread_sigmask(SIG_SETMASK, &fPrevious, nullptr);
 }
 
-int trackPartialFile(const std::string& path) noexcept
+int trackPartialFile(int folder, const std::string& name) noexcept
 {
-    if (path.size() >= PATH_MAX)
+    if (name.size() > NAME_MAX)
         return -1;
     for (int slot = 0; slot < kPartialSlots; ++slot) {
         if (gPartials[slot].used)
             continue;
-        std::memcpy(gPartials[slot].path, path.c_str(), path.size() + 1);
+        gPartials[slot].folder = folder;
+        std::memcpy(gPartials[slot].name, name.c_str(), name.size() + 1);
         gPartials[slot].used = 1;
         return slot;
     }
@@ -146,8 +153,14 @@ std::string writtenFilesText()
     return gWrittenFiles.empty() ? std::string() : "; already written: " + gWrittenFiles;
 }
 
-void setProgressLineShown(bool shown) noexcept
+void setProgressLineShown(bool shown, const std::string& clearText) noexcept
 {
+    const HeldSignals held;
+    if (!clearText.empty()) {
+        const size_t length = std::min(clearText.size(), sizeof gProgressClear - 1);
+        std::memcpy(gProgressClear, clearText.data(), length);
+        gProgressClear[length] = '\0';
+    }
     gProgressShown = shown ? 1 : 0;
 }
 

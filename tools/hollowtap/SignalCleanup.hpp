@@ -29,9 +29,11 @@ private:
     sigset_t fPrevious;
 };
 
-// An unfinished file that the handler removes. Call both with signals held.
-// Returns a slot for untrackPartialFile, or -1 when every slot is in use.
-int trackPartialFile(const std::string& path) noexcept;
+// An unfinished file that the handler removes: `name` in the folder open as
+// `folder`, so the removal follows the folder wherever it is moved. Call both
+// with signals held. Returns a slot for untrackPartialFile, or -1 when every
+// slot is in use.
+int trackPartialFile(int folder, const std::string& name) noexcept;
 void untrackPartialFile(int slot) noexcept;
 
 // Files that this run has completed, for the handler's message and for errors
@@ -40,7 +42,8 @@ void recordWrittenFile(const std::string& path);
 // "" when nothing was written, else "; already written: "a.wav", "b.png"".
 std::string writtenFilesText();
 
-// Whether a progress bar is on the terminal's last line, for the handler to clear.
-void setProgressLineShown(bool shown) noexcept;
+// Whether a progress bar is on the terminal's last line, and the text that
+// clears it, for the handler to write before its message.
+void setProgressLineShown(bool shown, const std::string& clearText = {}) noexcept;
 
 } // namespace hollowtap

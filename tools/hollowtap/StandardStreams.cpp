@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "CliError.hpp"
+#include "LibraryMessages.hpp"
 #include "OutputFile.hpp"
 
 namespace hollowtap {
@@ -18,8 +19,10 @@ void writeStandardOutput(const std::string& text)
 
 void tellUser(const std::string& kind, const std::string& text)
 {
+    // What the libraries said came first.
+    passOnLibraryMessages();
     const std::string line = "hollowtap: " + kind + ": " + text + "\n";
-    writeFully(STDERR_FILENO, line.data(), line.size());
+    writeFully(userErrorDescriptor(), line.data(), line.size());
 }
 
 } // namespace hollowtap

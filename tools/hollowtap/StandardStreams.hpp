@@ -6,8 +6,11 @@
 
 namespace hollowtap {
 
-// Writes all of `text` to standard output. Throws CliError with the system's
-// reason when it cannot (a full disk, a closed pipe, /dev/full).
+// Writes all of `text` to standard output, in a single write(2) where the
+// system takes it whole: renders that append their JSON lines to one file
+// (`>> report.jsonl`) at the same moment never mix their lines. Throws
+// CliError with the system's reason when it cannot (a full disk, /dev/full,
+// a closed pipe when SIGPIPE is ignored; otherwise SIGPIPE ends the process).
 void writeStandardOutput(const std::string& text);
 
 // One line on standard error: "hollowtap: <kind>: <text>". Failures are ignored.

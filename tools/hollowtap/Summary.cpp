@@ -20,6 +20,13 @@ std::string format(const char* pattern, double value)
     return text;
 }
 
+// To `decimals` places, as the double nearest to that decimal (47.41, not 47.410000000000004).
+double rounded(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+
 std::string quoted(const std::string& text)
 {
     return "\"" + text + "\"";
@@ -32,7 +39,7 @@ std::string dbfsText(float peak)
 
 json dbfsJson(float peak)
 {
-    return peak > 0.0f ? json(std::round(peakDbfs(peak) * 100.0) / 100.0) : json(nullptr);
+    return peak > 0.0f ? json(rounded(peakDbfs(peak), 2)) : json(nullptr);
 }
 
 // A single-precision value as its shortest decimal, not the double nearest to it (1.6,
@@ -47,9 +54,10 @@ double seconds(const RenderStats& stats)
     return static_cast<double>(stats.frames) / stats.sampleRate;
 }
 
-double rounded(double value, double step)
+// Seconds to two decimals, or three when two would read 0.00.
+std::string shortSeconds(double seconds)
 {
-    return std::round(value / step) * step;
+    return format(seconds < 0.01 ? "%.3f s" : "%.2f s", seconds);
 }
 
 std::string line(const std::string& label, const std::string& value)
@@ -61,13 +69,16 @@ std::string line(const std::string& label, const std::string& value)
 
 std::string sidechainText(const RenderReport& report)
 {
-    std::string text = quoted(*report.sidechainPath) + format(", %.2f s", report.leadSeconds);
+    std::string text = quoted(*report.sidechainPath) + (report.leadLengthKnown ? ", " : ", at least ") +
+                       format("%.2f s", report.leadSeconds);
     if (report.leadSampleRate)
         text += ", resampled from " + std::to_string(*report.leadSampleRate) + " Hz";
     if (report.leadPaddedSeconds > 0.0)
-        text += format(", padded with %.2f s of silence", report.leadPaddedSeconds);
-    if (report.leadCutSeconds > 0.0)
-        text += format(", its last %.2f s unused", report.leadCutSeconds);
+        text += ", padded with " + shortSeconds(report.leadPaddedSeconds) + " of silence";
+    if (!report.leadLengthKnown)
+        text += " (it does not say how long it is); what follows is unused";
+    else if (report.leadCutSeconds && *report.leadCutSeconds > 0.0)
+        text += ", its last " + shortSeconds(*report.leadCutSeconds) + " unused";
     return text;
 }
 
@@ -165,13 +176,15 @@ std::string summaryJson(const RenderReport& report)
         {"channels", report.channels},
         {"frames", stats.frames},
         {"seconds", seconds(stats)},
-        {"sidechain_seconds", lead ? json(rounded(report.leadSeconds, 1e-3)) : json(nullptr)},
+        {"sidechain_seconds",
+         lead && report.leadLengthKnown ? json(rounded(report.leadSeconds, 3)) : json(nullptr)},
         {"sidechain_resampled_from", report.leadSampleRate ? json(*report.leadSampleRate) : json(nullptr)},
-        {"sidechain_padded_seconds", lead ? json(rounded(report.leadPaddedSeconds, 1e-3)) : json(nullptr)},
-        {"sidechain_cut_seconds", lead ? json(rounded(report.leadCutSeconds, 1e-3)) : json(nullptr)},
+        {"sidechain_padded_seconds", lead ? json(rounded(report.leadPaddedSeconds, 3)) : json(nullptr)},
+        {"sidechain_cut_seconds",
+         lead && report.leadCutSeconds ? json(rounded(*report.leadCutSeconds, 3)) : json(nullptr)},
         {"largest_reduction_db", shortest(stats.largestReductionDb)},
-        {"ducked_percent", rounded(duckedPercent(stats), 0.01)},
-        {"detector_peak_db", rounded(stats.detectorPeakDb, 0.01)},
+        {"ducked_percent", rounded(duckedPercent(stats), 2)},
+        {"detector_peak_db", rounded(stats.detectorPeakDb, 2)},
         {"track_peak_dbfs", dbfsJson(stats.trackPeak)},
         {"sidechain_peak_dbfs", lead ? dbfsJson(stats.leadPeak) : json(nullptr)},
         {"output_peak_dbfs", dbfsJson(stats.outputPeak)},

@@ -22,10 +22,11 @@ struct RenderReport {
     ControlValues controls{};
     int channels = 2;                  // of the track and the output
     std::optional<int> leadSampleRate; // set when the lead was resampled from it
-    double leadSeconds = 0.0;          // the lead file's length as read
+    double leadSeconds = 0.0;          // the lead file's length; at least this when not known
+    bool leadLengthKnown = true;       // false for a lead that does not say how long it is (Ogg in a FIFO)
     double leadPaddedSeconds = 0.0;    // silence added after the lead's end
-    double leadCutSeconds = 0.0;       // lead left unread after the track's end
-    bool integerOutput = true;         // clipping only matters for integer formats
+    std::optional<double> leadCutSeconds = 0.0; // lead left unread after the track's end; none when unknown
+    bool integerOutput = true;                  // clipping only matters for integer formats
     RenderStats stats;
     std::vector<std::string> warnings; // the render is not what the files promised
     std::vector<std::string> notes;    // what the tool did on its own

@@ -1,9 +1,11 @@
 // hollowtap: renders audio files through the Tavelin Hollowtap plug-in.
+#include <new>
 #include <string>
 #include <vector>
 
 #include "CliError.hpp"
 #include "Commands.hpp"
+#include "LibraryMessages.hpp"
 #include "SignalCleanup.hpp"
 #include "StandardStreams.hpp"
 
@@ -11,6 +13,11 @@ int main(int argc, char** argv)
 {
     using namespace hollowtap;
     installSignalCleanup();
+    relayLibraryMessages();
+    // Whatever the way out, the libraries' last lines are passed on first.
+    struct LibraryMessagesEnd {
+        ~LibraryMessagesEnd() { endLibraryMessages(); }
+    } const libraryMessagesEnd;
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         const Options options = parseOptions(args);
@@ -41,6 +48,8 @@ int main(int argc, char** argv)
             tellUser("error", error.what() + writtenFilesText());
         }
         return error.status();
+    } catch (const std::bad_alloc&) {
+        tellUser("error", "out of memory" + writtenFilesText());
     } catch (const std::exception& error) {
         tellUser("error", error.what() + writtenFilesText());
     }

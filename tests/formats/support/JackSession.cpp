@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -36,12 +38,17 @@ template <typename Condition> bool waitUntil(Condition done, int timeoutMs)
 } // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                           bool unsetDisplay)
+                           bool unsetDisplay, const std::string& outputFile)
 {
+    const auto replaced = [&env](const std::string& entry) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        return std::any_of(env.begin(), env.end(),
+                           [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    };
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
-        if (unsetDisplay && entry.rfind("DISPLAY=", 0) == 0)
+        if ((unsetDisplay && entry.rfind("DISPLAY=", 0) == 0) || replaced(entry))
             continue;
         environment.push_back(entry);
     }
@@ -53,9 +60,17 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
     for (const std::string& e : environment)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!outputFile.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
     pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) == 0)
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0)
         fPid = pid;
+    posix_spawn_file_actions_destroy(&actions);
 }
 
 ChildProcess::~ChildProcess()
@@ -85,6 +100,12 @@ int ChildProcess::stop(int signal, int timeoutMs)
     return fStatus;
 }
 
+int ChildProcess::waitForExit(int timeoutMs)
+{
+    waitUntil([this] { return !running(); }, timeoutMs);
+    return running() ? -1 : fStatus;
+}
+
 double ChildProcess::mainThreadCpuSeconds() const
 {
     std::ifstream stat("/proc/" + std::to_string(fPid) + "/task/" + std::to_string(fPid) + "/stat");
@@ -102,6 +123,25 @@ double ChildProcess::mainThreadCpuSeconds() const
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+std::string standaloneProgram()
+{
+    const char* program = std::getenv("HOLLOWTAP_JACK_PROGRAM");
+    return program != nullptr ? program : HOLLOWTAP_JACK_PROGRAM;
+}
+
+std::vector<std::string> standaloneAudioSystems()
+{
+    const char* listed = std::getenv("HOLLOWTAP_JACK_PROGRAM") != nullptr
+                             ? std::getenv("HOLLOWTAP_JACK_NATIVE_AUDIO")
+                             : HOLLOWTAP_JACK_NATIVE_AUDIO;
+    std::vector<std::string> systems;
+    std::istringstream list(listed != nullptr ? listed : "");
+    for (std::string system; std::getline(list, system, ',');)
+        if (!system.empty())
+            systems.push_back(system);
+    return systems;
+}
+
 std::unique_ptr<JackServer> JackServer::start(uint32_t period, std::string& error)
 {
     // Probing a server that is still starting is expected to fail: keep it quiet.
@@ -113,6 +153,13 @@ std::unique_ptr<JackServer> JackServer::start(uint32_t period, std::string& erro
         const int lock = open(("/tmp/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) == 0) {
             server->fName = name;
+            // A server that a killed test left running still answers to its
+            // name without holding the lock: leave the name to it.
+            if (jack_client_t* stray = server->openClient("probe")) {
+                jack_client_close(stray);
+                close(lock);
+                continue;
+            }
             server->fNameLock = lock;
         } else if (lock >= 0) {
             close(lock);

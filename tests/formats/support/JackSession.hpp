@@ -17,9 +17,11 @@ namespace hollowtap::formats {
 // A child process; ended with SIGKILL if still running when destroyed.
 class ChildProcess {
 public:
-    // env: extra "NAME=value" entries; unsetDisplay removes DISPLAY.
-    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                 bool unsetDisplay);
+    // env: extra "NAME=value" entries (they replace inherited ones of the same
+    // name); unsetDisplay removes DISPLAY; outputFile, if given, receives what
+    // the process writes to stdout and stderr.
+    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env, bool unsetDisplay,
+                 const std::string& outputFile = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -29,6 +31,9 @@ public:
     // Sends the signal and waits up to timeoutMs; the exit status as waitpid
     // gives it, or -1 if the process did not end in time.
     int stop(int signal, int timeoutMs);
+    // Waits up to timeoutMs for the process to end on its own; its exit status
+    // as waitpid gives it, or -1 if it is still running.
+    int waitForExit(int timeoutMs);
     // CPU seconds the process's main thread has used so far.
     double mainThreadCpuSeconds() const;
     int pid() const noexcept { return fPid; }
@@ -37,6 +42,12 @@ private:
     int fPid = -1;
     int fStatus = -1;
 };
+
+// The standalone under test: this build's, or another build's that the
+// environment names (HOLLOWTAP_JACK_PROGRAM, with HOLLOWTAP_JACK_NATIVE_AUDIO
+// listing the audio systems it has besides JACK, separated by commas).
+std::string standaloneProgram();
+std::vector<std::string> standaloneAudioSystems();
 
 class JackServer {
 public:
@@ -48,7 +59,8 @@ public:
     // same name starts again, and has few slots: a server killed without
     // unregistering (a test that timed out) would hold one for good if every
     // test took a new name. So names come from a small fixed set, each held
-    // with a lock file while its server runs.
+    // with a lock file while its server runs; a name whose server outlived
+    // its test (and its lock) is passed over while that server runs.
     static std::unique_ptr<JackServer> start(uint32_t period, std::string& error);
     ~JackServer();
 
