@@ -52,8 +52,7 @@ public:
             std::snprintf(value, sizeof(value), "%g", scale);
             env.push_back(std::string("DPF_SCALE_FACTOR=") + value);
         }
-        fProgram =
-            std::make_unique<ChildProcess>(std::vector<std::string>{HOLLOWTAP_JACK_PROGRAM}, env, false);
+        fProgram = std::make_unique<ChildProcess>(std::vector<std::string>{standaloneProgram()}, env, false);
         if (!fProgram->started()) {
             error = "the standalone did not start";
             return false;
