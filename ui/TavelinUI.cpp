@@ -3,6 +3,7 @@
 
 #include "EditorModel.hpp"
 #include "PanelFrame.hpp"
+#include "WholeWindowPainting.hpp"
 
 START_NAMESPACE_DISTRHO
 
@@ -18,6 +19,7 @@ public:
         const double scale = getScaleFactor();
         setGeometryConstraints(static_cast<uint>(tavelin::kEditorMinWidth * scale),
                                static_cast<uint>(tavelin::kEditorMinHeight * scale), true, false, false);
+        tavelin::setPaintsWholeWindow(*this, true);
     }
 
 protected:

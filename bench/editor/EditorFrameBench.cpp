@@ -1,18 +1,19 @@
-// CPU time of one editor frame, the way DPF shows it: the window cleared, the
-// panel drawn with NanoVG and the buffers swapped (which waits for the
-// drawing). Four
-// kinds of frame, each in a DGL window on the display's OpenGL (llvmpipe
-// under Xvfb), at 900 x 650 and 1800 x 1300:
+// CPU time of one editor frame, the way DPF shows it: the window cleared
+// (unless the widget says it paints all of it, as the editor does), the panel
+// drawn with NanoVG and the buffers swapped (which waits for the drawing).
+// Four kinds of frame, each with and without DGL's clear, in a DGL window on
+// the display's OpenGL (llvmpipe under Xvfb), at 900 x 650 and 1800 x 1300:
 //   direct   the whole panel drawn in one pass, as without a layer;
 //   cached   the layer copied, the moving parts drawn on it (meters moving);
 //   rebuilt  a control moves every frame, so the layer is drawn again;
-//   empty    nothing drawn: what DPF's clear and the swap cost alone.
+//   empty    nothing drawn: what the clear and the swap cost alone.
 // CPU is this process's (llvmpipe's threads included) per frame; the fastest
 // of several rounds is kept, rounds interleaving the kinds.
 #include "Application.hpp"
 #include "NanoVG.hpp"
 #include "OpenGL.hpp"
 #include "PanelFrame.hpp"
+#include "WholeWindowPainting.hpp"
 
 #include "ParameterTable.hpp"
 
@@ -120,17 +121,21 @@ int main()
     window.show();
 
     constexpr uint kSizes[][2] = {{900, 650}, {1800, 1300}};
-    double best[2][4];
-    std::fill(&best[0][0], &best[0][0] + 8, 1e9);
+    constexpr const char* kClears[] = {"cleared", "no clear"};
+    double best[2][2][4]; // size, clear, kind
+    std::fill(&best[0][0][0], &best[0][0][0] + 16, 1e9);
     for (int round = 0; round < kRounds; ++round) {
         for (int s = 0; s < 2; ++s) {
             window.setSize(kSizes[s][0], kSizes[s][1]);
             while (window.getWidth() != kSizes[s][0] && !app.isQuitting())
                 app.idle();
-            for (int k = 0; k < 4; ++k) {
-                window.kind = kKinds[k];
-                measure(app, window, kWarmupFrames);
-                best[s][k] = std::min(best[s][k], measure(app, window, kMeasuredFrames));
+            for (int c = 0; c < 2; ++c) {
+                tavelin::setPaintsWholeWindow(window, c == 1);
+                for (int k = 0; k < 4; ++k) {
+                    window.kind = kKinds[k];
+                    measure(app, window, kWarmupFrames);
+                    best[s][c][k] = std::min(best[s][c][k], measure(app, window, kMeasuredFrames));
+                }
             }
         }
     }
@@ -139,10 +144,11 @@ int main()
 
     std::printf("editor frame, CPU ms per frame (%s), best of %d rounds of %d frames\n", window.renderer,
                 kRounds, kMeasuredFrames);
-    std::printf("  %-10s %8s %8s %8s %8s\n", "size", nameOf(Kind::Direct), nameOf(Kind::Cached),
-                nameOf(Kind::Rebuilt), nameOf(Kind::Empty));
+    std::printf("  %-10s %-9s %8s %8s %8s %8s\n", "size", "window", nameOf(Kind::Direct),
+                nameOf(Kind::Cached), nameOf(Kind::Rebuilt), nameOf(Kind::Empty));
     for (int s = 0; s < 2; ++s)
-        std::printf("  %4ux%-5u %8.2f %8.2f %8.2f %8.2f\n", kSizes[s][0], kSizes[s][1], best[s][0],
-                    best[s][1], best[s][2], best[s][3]);
+        for (int c = 0; c < 2; ++c)
+            std::printf("  %4ux%-5u %-9s %8.2f %8.2f %8.2f %8.2f\n", kSizes[s][0], kSizes[s][1], kClears[c],
+                        best[s][c][0], best[s][c][1], best[s][c][2], best[s][c][3]);
     return 0;
 }

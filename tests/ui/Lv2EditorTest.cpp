@@ -1,54 +1,25 @@
-// The LV2 editor hosted as an LV2 host with an embedding window does it: the
-// UI library loaded from the bundle, instantiated into an X window, its idle
-// interface called every 16 ms and control port values sent to it. Skipped
-// without a display.
-#include "EditorHost.hpp"
+// The LV2 editor hosted as an LV2 host with an embedding window does it (see
+// Lv2UiHost.hpp). Skipped without a display.
+#include "Lv2UiHost.hpp"
 #include "ParameterTable.hpp"
-
-#include "lv2/atom.h"
-#include "lv2/options.h"
-#include "lv2/parameters.h"
-#include "lv2/ui.h"
-#include "lv2/urid.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <poll.h>
-
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
-#include <vector>
 
 using namespace std::chrono;
+using hollowtap::formats::Lv2UiHost;
 
 namespace {
 
 constexpr const char* kUiUri = "urn:tavelin:hollowtap#DPF_UI";
+constexpr const char* kPluginUri = "urn:tavelin:hollowtap";
 // Four audio inputs and two outputs come first; parameter i is port 6 + i.
 constexpr uint32_t kFirstParameterPort = 6;
-constexpr milliseconds kIdleInterval{16};
-
-// URIDs by position in a list, as simple hosts map them.
-class UridMap {
-public:
-    LV2_URID_Map feature{this, &UridMap::map};
-
-private:
-    static LV2_URID map(LV2_URID_Map_Handle handle, const char* uri)
-    {
-        auto& uris = static_cast<UridMap*>(handle)->fUris;
-        for (size_t i = 0; i < uris.size(); ++i)
-            if (uris[i] == uri)
-                return static_cast<LV2_URID>(i + 1);
-        uris.emplace_back(uri);
-        return static_cast<LV2_URID>(uris.size());
-    }
-    std::vector<std::string> fUris;
-};
+constexpr milliseconds kIdleInterval = Lv2UiHost::kIdleInterval;
 
 class Lv2Editor : public ::testing::Test {
 protected:
@@ -56,61 +27,13 @@ protected:
     {
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        fLibrary = dlopen(HOLLOWTAP_LV2_UI_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(fLibrary, nullptr) << dlerror();
-        auto descriptorAt = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(fLibrary, "lv2ui_descriptor"));
-        ASSERT_NE(descriptorAt, nullptr);
-        for (uint32_t i = 0; (fDescriptor = descriptorAt(i)) != nullptr; ++i)
-            if (std::strcmp(fDescriptor->URI, kUiUri) == 0)
-                break;
-        ASSERT_NE(fDescriptor, nullptr) << "no UI " << kUiUri;
-
         std::string error;
-        ASSERT_TRUE(fWindow.open(900, 650, "lv2 host", error)) << error;
-
-        fSampleRate = 48000.0f;
-        const LV2_Options_Option options[] = {
-            {LV2_OPTIONS_INSTANCE, 0, fUrids.feature.map(fUrids.feature.handle, LV2_PARAMETERS__sampleRate),
-             sizeof(float), fUrids.feature.map(fUrids.feature.handle, LV2_ATOM__Float), &fSampleRate},
-            {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
-        };
-        const LV2_Feature map{LV2_URID__map, &fUrids.feature};
-        const LV2_Feature parent{LV2_UI__parent, reinterpret_cast<void*>(fWindow.window())};
-        const LV2_Feature idle{LV2_UI__idleInterface, nullptr};
-        const LV2_Feature optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
-        const LV2_Feature* features[] = {&map, &parent, &idle, &optionsFeature, nullptr};
-
-        LV2UI_Widget widget = nullptr;
-        fHandle = fDescriptor->instantiate(fDescriptor, "urn:tavelin:hollowtap", HOLLOWTAP_LV2_BUNDLE_PATH,
-                                           &Lv2Editor::write, this, &widget, features);
-        ASSERT_NE(fHandle, nullptr);
-        fIdle = static_cast<const LV2UI_Idle_Interface*>(fDescriptor->extension_data(LV2_UI__idleInterface));
-        ASSERT_NE(fIdle, nullptr);
-        fWindow.watchFrames();
+        ASSERT_TRUE(fHost.open(HOLLOWTAP_LV2_UI_PATH, HOLLOWTAP_LV2_BUNDLE_PATH, kUiUri, kPluginUri, 900, 650,
+                               0.0f, error))
+            << error;
     }
 
-    void TearDown() override
-    {
-        if (fHandle != nullptr)
-            fDescriptor->cleanup(fHandle);
-        fWindow.close();
-        if (fLibrary != nullptr)
-            dlclose(fLibrary);
-    }
-
-    // The host's main loop: the UI's idle call every 16 ms, and the window's
-    // events as they come.
-    void pump(milliseconds duration)
-    {
-        const auto end = steady_clock::now() + duration;
-        while (steady_clock::now() < end) {
-            fIdle->idle(fHandle);
-            fWindow.drainEvents();
-            pollfd fd{fWindow.connectionFd(), POLLIN, 0};
-            poll(&fd, 1, static_cast<int>(kIdleInterval.count()));
-            fWindow.drainEvents();
-        }
-    }
+    void pump(milliseconds duration) { fHost.pump(duration); }
 
     bool pumpUntil(const std::function<bool()>& done, milliseconds timeout = milliseconds(3000))
     {
@@ -134,21 +57,13 @@ protected:
 
     void portEvent(uint32_t parameter, float value)
     {
-        fDescriptor->port_event(fHandle, kFirstParameterPort + parameter, sizeof(float), 0, &value);
+        fHost.portEvent(kFirstParameterPort + parameter, value);
     }
 
-    long frames() const { return fWindow.framesShown(); }
+    long frames() { return fHost.hostWindow().framesShown(); }
 
 private:
-    static void write(LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}
-
-    void* fLibrary = nullptr;
-    const LV2UI_Descriptor* fDescriptor = nullptr;
-    LV2UI_Handle fHandle = nullptr;
-    const LV2UI_Idle_Interface* fIdle = nullptr;
-    hollowtap::host::HostWindow fWindow;
-    UridMap fUrids;
-    float fSampleRate = 0;
+    Lv2UiHost fHost;
 };
 
 } // namespace

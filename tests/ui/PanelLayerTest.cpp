@@ -2,145 +2,17 @@
 // OpenGL in a DGL window (llvmpipe under Xvfb): through a run of states in
 // which the layer is sometimes kept and sometimes drawn again, and at several
 // window sizes. Skipped without a display.
-#include "Application.hpp"
-#include "OpenGL.hpp"
-#include "PanelFrame.hpp"
-#include "StandaloneWindow.hpp"
+#include "PanelWindow.hpp"
 
 #include "FactoryPrograms.hpp"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 #include <functional>
-#include <vector>
 
-USE_NAMESPACE_DGL
 using namespace tavelin;
+using namespace tavelin::panel_window_test;
 
-namespace {
-
-// Draws one frame on request, with the layer or directly, and keeps its pixels.
-class PanelWindow : public StandaloneWindow {
-public:
-    explicit PanelWindow(Application& app) : StandaloneWindow(app), fFrame(fVg), fPainter(fVg)
-    {
-        fVg.loadSharedResources();
-        setResizable(true);
-        done();
-    }
-
-    PanelState state{};
-    bool layered = true;
-    std::vector<uint8_t> pixels; // RGBA, bottom row first
-    int framesDrawn = 0;
-    uint reshapedWidth = 0; // the size the drawing context was last set up for
-    uint reshapedHeight = 0;
-
-protected:
-    void onReshape(uint width, uint height) override
-    {
-        StandaloneWindow::onReshape(width, height);
-        reshapedWidth = width;
-        reshapedHeight = height;
-    }
-
-    void onDisplay() override
-    {
-        const uint w = getWidth();
-        const uint h = getHeight();
-        fVg.beginFrame(w, h);
-        if (layered)
-            fFrame.draw(state, w, h);
-        else
-            fPainter.drawPanel(state, PanelParts::All, static_cast<float>(w), static_cast<float>(h));
-        fVg.endFrame();
-        pixels.resize(static_cast<size_t>(w) * h * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE,
-                     pixels.data());
-        ++framesDrawn;
-    }
-
-private:
-    NanoVG fVg;
-    PanelFrame fFrame;
-    PanelPainter fPainter;
-};
-
-struct Difference {
-    int pixels = 0;  // pixels that differ in any channel
-    int largest = 0; // largest difference of one channel, in levels
-};
-
-Difference compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-{
-    Difference d;
-    for (size_t p = 0; p + 3 < a.size() && p + 3 < b.size(); p += 4) {
-        int largest = 0;
-        for (size_t c = 0; c < 3; ++c)
-            largest = std::max(largest, std::abs(int(a[p + c]) - int(b[p + c])));
-        d.pixels += largest > 0;
-        d.largest = std::max(d.largest, largest);
-    }
-    return d;
-}
-
-class PanelLayer : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        for (uint32_t i = 0; i < kParameterCount; ++i)
-            values[i] = kParameterTable[i].def;
-        window = std::make_unique<PanelWindow>(app);
-        window->show();
-        window->state = {values, kKnobLayout, -1, 0};
-    }
-
-    void TearDown() override
-    {
-        if (!window)
-            return;
-        window->close();
-        window.reset();
-        app.quit();
-    }
-
-    // Waits for the drawing context too: the window reports its new size at
-    // once, its context follows with the server's answer.
-    void resize(uint width, uint height)
-    {
-        window->setSize(width, height);
-        while (window->reshapedWidth != width || window->reshapedHeight != height)
-            app.idle();
-    }
-
-    std::vector<uint8_t> draw(bool layered)
-    {
-        window->layered = layered;
-        const int drawn = window->framesDrawn;
-        window->repaint();
-        while (window->framesDrawn == drawn)
-            app.idle();
-        return window->pixels;
-    }
-
-    // The layered frame against the direct one, for the current state.
-    Difference layeredAgainstDirect()
-    {
-        const std::vector<uint8_t> layered = draw(true);
-        return compare(layered, draw(false));
-    }
-
-    Application app;
-    std::unique_ptr<PanelWindow> window;
-    float values[kParameterCount];
-};
-
-} // namespace
+using PanelLayer = PanelWindowTest;
 
 TEST_F(PanelLayer, LayeredFramesAreTheDirectOnes)
 {

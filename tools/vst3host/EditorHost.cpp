@@ -1,5 +1,7 @@
 #include "EditorHost.hpp"
 
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <algorithm>
@@ -291,7 +293,7 @@ EditorHost::~EditorHost()
     close();
 }
 
-bool EditorHost::open(std::string& error)
+bool EditorHost::open(std::string& error, double contentScale)
 {
     if (fAttached)
         return true;
@@ -307,8 +309,12 @@ bool EditorHost::open(std::string& error)
         return false;
     }
 
+    // The view may refuse the scale before it is attached and still take it.
+    if (contentScale > 0.0)
+        setContentScale(contentScale);
     ViewRect size{};
     fView->getSize(&size);
+    fSizeBeforeAttached = size;
     if (!fWindow.open(size.getWidth(), size.getHeight(), "hollowtap host", error)) {
         close();
         return false;
@@ -349,6 +355,17 @@ void EditorHost::pump(std::chrono::steady_clock::duration duration)
     do {
         fFrame->runOnce(deadline);
     } while (Clock::now() < deadline);
+}
+
+bool EditorHost::setContentScale(double scale)
+{
+    if (!fView)
+        return false;
+    FUnknownPtr<IPlugViewContentScaleSupport> scaling(fView);
+    if (!scaling)
+        return false;
+    scaling->setContentScaleFactor(static_cast<IPlugViewContentScaleSupport::ScaleFactor>(scale));
+    return true;
 }
 
 const std::vector<ViewRect>& EditorHost::resizeRequests() const noexcept

@@ -59,7 +59,9 @@ public:
     EditorHost& operator=(const EditorHost&) = delete;
 
     // False when there is no X display (see error) or the plug-in has no editor.
-    bool open(std::string& error);
+    // A content scale above 0 is given to the new view (IPlugViewContentScaleSupport)
+    // before the host asks its size and attaches it, as a host on a HiDPI screen does.
+    bool open(std::string& error, double contentScale = 0.0);
     // Detaches the view and destroys the window; open() may follow again.
     void close();
     bool isOpen() const noexcept { return fAttached; }
@@ -69,6 +71,11 @@ public:
     void pump(std::chrono::steady_clock::duration duration);
 
     Steinberg::IPlugView* view() const noexcept { return fView.get(); }
+    // What the view's getSize() said before it was attached.
+    const Steinberg::ViewRect& sizeBeforeAttached() const noexcept { return fSizeBeforeAttached; }
+    // The host's content scale changes while the view is open (the window moved
+    // to another screen); false when the view has no content scale support.
+    bool setContentScale(double scale);
     unsigned long window() const noexcept { return fWindow.window(); }
     void* display() const noexcept { return fWindow.display(); }
 
@@ -87,6 +94,7 @@ private:
     HostWindow fWindow;
     Steinberg::IPtr<HostFrame> fFrame;
     Steinberg::IPtr<Steinberg::IPlugView> fView;
+    Steinberg::ViewRect fSizeBeforeAttached;
     bool fAttached = false;
 };
 

@@ -13,9 +13,10 @@ namespace hollowtap::formats {
 
 namespace {
 
-const void* noExtension(const clap_host_t*, const char*)
+const void* offeredExtension(const clap_host_t* host, const char* id)
 {
-    return nullptr;
+    ClapHostExtensions* extensions = ClapPlugin::extensionsOf(host);
+    return extensions != nullptr ? extensions->extension(id) : nullptr;
 }
 void noRequest(const clap_host_t*)
 {
@@ -156,7 +157,7 @@ std::unique_ptr<ClapPlugin> ClapPlugin::create(std::shared_ptr<ClapModule> modul
     host.vendor = "Tavelin";
     host.url = "";
     host.version = "1";
-    host.get_extension = noExtension;
+    host.get_extension = offeredExtension;
     host.request_restart = noRequest;
     host.request_process = noRequest;
     host.request_callback = noRequest;
@@ -192,6 +193,11 @@ ClapPlugin::~ClapPlugin()
     if (fActive)
         fPlugin->deactivate(fPlugin);
     fPlugin->destroy(fPlugin);
+}
+
+ClapHostExtensions* ClapPlugin::extensionsOf(const clap_host_t* host)
+{
+    return static_cast<const ClapPlugin*>(host->host_data)->fExtensions;
 }
 
 bool ClapPlugin::activate(double sampleRate, uint32_t maxBlock)

@@ -47,6 +47,16 @@ struct ClapPortLayout {
 // What the plug-in declares: main and sidechain in, main out, all stereo.
 inline const ClapPortLayout kDeclaredPorts{{2, 2}, {2}};
 
+// Host extensions beyond the core ones (a GUI host's, for instance), by id.
+class ClapHostExtensions {
+public:
+    // Null for an extension the host does not offer.
+    virtual const void* extension(const char* id) = 0;
+
+protected:
+    ~ClapHostExtensions() = default;
+};
+
 class ClapPlugin {
 public:
     // Creates and initialises the factory's first plug-in; null on failure.
@@ -80,11 +90,17 @@ public:
     std::vector<char> saveState(size_t piece = SIZE_MAX) const;
     bool loadState(const std::vector<char>& bytes, size_t piece = SIZE_MAX);
 
+    // What the host offers the plug-in from now on; null for nothing more.
+    void offerExtensions(ClapHostExtensions* extensions) noexcept { fExtensions = extensions; }
+    // The extensions offered through the host a plug-in calls back with.
+    static ClapHostExtensions* extensionsOf(const clap_host_t* host);
+
 private:
     ClapPlugin() = default;
 
     std::shared_ptr<ClapModule> fModule;
     clap_host_t fHost{};
+    ClapHostExtensions* fExtensions = nullptr;
     const clap_plugin_t* fPlugin = nullptr;
     const clap_plugin_audio_ports_t* fAudioPorts = nullptr;
     const clap_plugin_params_t* fParams = nullptr;
