@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -21,26 +22,47 @@ bool exists(const std::string& path)
     return ::stat(path.c_str(), &status) == 0;
 }
 
-bool runsFromBuildTree()
+std::string executablePath()
 {
     char executable[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
     if (length <= 0)
-        return false;
-    const std::string path(executable, static_cast<size_t>(length));
+        return {};
+    return std::string(executable, static_cast<size_t>(length));
+}
+
+bool runsFromBuildTree(const std::string& executable)
+{
     const std::string buildTree = HOLLOWTAP_BUILD_DIR "/";
-    return path.compare(0, buildTree.size(), buildTree) == 0;
+    return executable.compare(0, buildTree.size(), buildTree) == 0;
+}
+
+// Where `cmake --install` put the bundle for a tool installed under the same
+// prefix: /usr/bin/hollowtap finds /usr/lib/vst3, /opt/x/bin/hollowtap /opt/x/lib/vst3.
+std::string besideExecutable(const std::string& executable)
+{
+    const size_t slash = executable.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    return executable.substr(0, slash + 1) + HOLLOWTAP_VST3_DIR_FROM_BIN "/" + kBundleName;
 }
 
 std::vector<std::string> candidates()
 {
     std::vector<std::string> places;
-    if (runsFromBuildTree())
-        places.push_back(HOLLOWTAP_BUILD_BUNDLE);
+    const auto add = [&places](const std::string& place) {
+        if (!place.empty() && std::find(places.begin(), places.end(), place) == places.end())
+            places.push_back(place);
+    };
+    const std::string executable = executablePath();
+    if (runsFromBuildTree(executable))
+        add(HOLLOWTAP_BUILD_BUNDLE);
+    else if (!executable.empty())
+        add(besideExecutable(executable));
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
-        places.push_back(std::string(home) + "/.vst3/" + kBundleName);
+        add(std::string(home) + "/.vst3/" + kBundleName);
     for (const char* folder : kSystemFolders)
-        places.push_back(std::string(folder) + "/" + kBundleName);
+        add(std::string(folder) + "/" + kBundleName);
     return places;
 }
 
