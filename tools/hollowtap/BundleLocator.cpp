@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <cstdlib>
 #include <vector>
 
@@ -44,7 +45,8 @@ std::string besideExecutable(const std::string& executable)
     const size_t slash = executable.rfind('/');
     if (slash == std::string::npos)
         return {};
-    return executable.substr(0, slash + 1) + HOLLOWTAP_VST3_DIR_FROM_BIN "/" + kBundleName;
+    const std::string place = executable.substr(0, slash + 1) + HOLLOWTAP_VST3_DIR_FROM_BIN "/" + kBundleName;
+    return std::filesystem::path(place).lexically_normal().string();
 }
 
 std::vector<std::string> candidates()
