@@ -28,6 +28,8 @@ BUILD_PACKAGES=(
     libsndfile1-dev libsamplerate0-dev libcairo2-dev nlohmann-json3-dev
     fonts-dejavu-core python3
     liblilv-dev lv2-dev libjack-jackd2-dev
+    # Packaging: the manual pages, the Debian packages and their check.
+    lowdown debhelper lintian
 )
 TEST_PACKAGES=(
     xvfb xauth libgl1-mesa-dri x11-apps xdotool imagemagick
@@ -35,6 +37,9 @@ TEST_PACKAGES=(
     # The Ardour test: Ardour 7 itself, gdb to tell Ardour's own crashes from the
     # plug-in's, NumPy and soundfile for the Debian Python that compares the audio.
     ardour gdb python3-numpy python3-soundfile
+    # The installed manual pages (man, lexgrog); the clean-system test of the
+    # packages and the tarball.
+    man-db mmdebstrap
 )
 
 # Trixie, pinned below bookworm (500) so apt never prefers it on its own.

@@ -3,7 +3,8 @@
 # display (the editor tests open real windows), then the engine, plug-in and
 # host tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # host's concurrency test under ThreadSanitizer, and the engine, plug-in and
-# host tests built with clang.
+# host tests built with clang; last the release artefacts (Debian packages
+# and the portable tarball) installed, used and removed in a clean Debian 12.
 # Usage: bash scripts/test.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,3 +42,13 @@ cmake --build "$clang_build" -j"$jobs" --target dsp_tests plugin_tests host_test
 "$clang_build/tests/plugin/plugin_tests" --gtest_brief=1
 xvfb-run -a -s "-screen 0 1920x1200x24" "$clang_build/tests/host/host_tests" --gtest_brief=1
 "$clang_build/bench/engine/engine_fingerprint" bench/engine/engine_fingerprint.txt
+
+# The release artefacts as a user gets them: the Debian packages (lintian
+# clean) and the portable tarball, built side by side while mmdebstrap makes a
+# clean bookworm root, then installed, used and removed there.
+release="$build-release"
+bash tests/install/clean_system.sh --prepare "$release/clean-system" & root=$!
+bash scripts/package-deb.sh "$release/dist" "$release/deb" & deb=$!
+bash scripts/package-tarball.sh "$release/dist" "$release/portable" & tarball=$!
+wait $root && wait $deb && wait $tarball
+bash tests/install/clean_system.sh "$release/dist" "$build/tests/install/hollowtap_format_check" "$release/clean-system"
