@@ -28,21 +28,21 @@ void writeIcon(std::ostream& out)
     const float left = kCentreX - kTileSide / 2;
     const float top = kCentreY - kTileSide / 2;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"" << left << ' ' << top
-        << ' ' << kTileSide << ' ' << kTileSide << "\">\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"" << left << ' '
+        << top << ' ' << kTileSide << ' ' << kTileSide << "\">\n"
         << "  <defs>\n";
     int index = 0;
     for (const EmblemShape& shape : kEmblemShapes) {
         out << "    <linearGradient id=\"shade" << index++ << "\" gradientUnits=\"userSpaceOnUse\" x1=\""
-            << shape.gradientStart.x << "\" y1=\"" << shape.gradientStart.y << "\" x2=\"" << shape.gradientEnd.x
-            << "\" y2=\"" << shape.gradientEnd.y << "\">\n"
+            << shape.gradientStart.x << "\" y1=\"" << shape.gradientStart.y << "\" x2=\""
+            << shape.gradientEnd.x << "\" y2=\"" << shape.gradientEnd.y << "\">\n"
             << "      <stop offset=\"0\" stop-color=\"" << hex(shape.startColor) << "\"/>\n"
             << "      <stop offset=\"1\" stop-color=\"" << hex(shape.endColor) << "\"/>\n"
             << "    </linearGradient>\n";
     }
     out << "  </defs>\n"
-        << "  <rect x=\"" << left << "\" y=\"" << top << "\" width=\"" << kTileSide << "\" height=\"" << kTileSide
-        << "\" rx=\"" << kTileRadius << "\" fill=\"" << hex(kColorPanel) << "\"/>\n";
+        << "  <rect x=\"" << left << "\" y=\"" << top << "\" width=\"" << kTileSide << "\" height=\""
+        << kTileSide << "\" rx=\"" << kTileRadius << "\" fill=\"" << hex(kColorPanel) << "\"/>\n";
     index = 0;
     for (const EmblemShape& shape : kEmblemShapes) {
         out << "  <polygon fill=\"url(#shade" << index++ << ")\" points=\"";

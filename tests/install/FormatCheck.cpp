@@ -21,8 +21,8 @@ namespace {
 
 constexpr double kSampleRate = 48000.0;
 constexpr uint32_t kBlock = 256;
-constexpr size_t kFrames = 96000;      // two seconds
-constexpr size_t kKickStart = 24000;   // the kick enters at 0.5 s
+constexpr size_t kFrames = 96000;    // two seconds
+constexpr size_t kKickStart = 24000; // the kick enters at 0.5 s
 constexpr double kRequiredDuckDb = 2.0;
 
 struct Scene {
@@ -42,7 +42,8 @@ Scene makeScene()
         scene.channels[1][i] = bass;
         // A kick every 250 ms: a 60 Hz thump with a fast decay.
         const double since = i < kKickStart ? -1.0 : std::fmod(t - 0.5, 0.25);
-        const float kick = since < 0.0 ? 0.0f : static_cast<float>(std::exp(-since * 12.0) * std::sin(twoPi * 60.0 * since));
+        const float kick =
+            since < 0.0 ? 0.0f : static_cast<float>(std::exp(-since * 12.0) * std::sin(twoPi * 60.0 * since));
         scene.channels[2][i] = 0.9f * kick;
         scene.channels[3][i] = 0.9f * kick;
     }
@@ -90,14 +91,16 @@ bool judge(const Rendering& out, const Scene& scene)
     }
     // Settled before the kick (from 0.25 s), and the last second under it.
     const double before = rmsDb(out.left, 12000, kKickStart) - rmsDb(scene.channels[0], 12000, kKickStart);
-    const double under = rmsDb(out.left, kFrames / 2, kFrames) - rmsDb(scene.channels[0], kFrames / 2, kFrames);
+    const double under =
+        rmsDb(out.left, kFrames / 2, kFrames) - rmsDb(scene.channels[0], kFrames / 2, kFrames);
     std::printf("%s: %+.2f dB before the kick, %+.2f dB under it\n", out.format.c_str(), before, under);
     if (std::fabs(before) > 0.1) {
         std::printf("%s: the bass changed before the kick\n", out.format.c_str());
         return false;
     }
     if (under > -kRequiredDuckDb) {
-        std::printf("%s: the bass was not ducked by %.0f dB under the kick\n", out.format.c_str(), kRequiredDuckDb);
+        std::printf("%s: the bass was not ducked by %.0f dB under the kick\n", out.format.c_str(),
+                    kRequiredDuckDb);
         return false;
     }
     return true;

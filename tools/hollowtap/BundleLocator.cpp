@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "CliError.hpp"
