@@ -1,5 +1,6 @@
 # Writes one manual page with lowdown (cmake -P script). NAME, VERSION, HEAD
-# (empty when BODY is a whole manual page), BODY, LOWDOWN, OUTPUT.
+# (empty when BODY is a whole manual page), BODY, LOWDOWN, OUTPUT; DROP names
+# the body's second-level sections that have no place in an installed manual.
 file(READ "${BODY}" body)
 # A guide's pictures have no place in a manual page, nor its title under a head.
 string(REGEX REPLACE "\n!\\[[^\n]*\n" "\n" body "${body}")
@@ -8,9 +9,24 @@ if(HEAD)
     file(READ "${HEAD}" head)
     string(REGEX REPLACE "^# [^\n]*\n" "" body "${body}")
 endif()
+foreach(section IN LISTS DROP)
+    string(FIND "${body}" "\n## ${section}\n" start)
+    if(start EQUAL -1)
+        message(FATAL_ERROR "${BODY} has no section \"## ${section}\" to leave out")
+    endif()
+    string(SUBSTRING "${body}" 0 ${start} before)
+    math(EXPR afterHeading "${start} + 1")
+    string(SUBSTRING "${body}" ${afterHeading} -1 rest)
+    string(FIND "${rest}" "\n## " next)
+    set(after "")
+    if(NOT next EQUAL -1)
+        string(SUBSTRING "${rest}" ${next} -1 after)
+    endif()
+    set(body "${before}${after}")
+endforeach()
 string(TOUPPER "${NAME}" title)
 file(WRITE "${OUTPUT}.md" "title: ${title}\nsection: 1\nsource: Tavelin Hollowtap ${VERSION}\n\n${head}${body}")
-execute_process(COMMAND "${LOWDOWN}" -s -Tman -o "${OUTPUT}" "${OUTPUT}.md" RESULT_VARIABLE failed)
+execute_process(COMMAND "${LOWDOWN}" -s -Tman --out-no-smarty -o "${OUTPUT}" "${OUTPUT}.md" RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "lowdown could not write ${OUTPUT}")
 endif()
