@@ -43,4 +43,4 @@ echo "package-deb: lintian on the packages (informational tags listed, errors an
 lintian --fail-on error,warning --display-info "$changes" | tee "$work/lintian.log"
 
 find "$work" -maxdepth 1 -name '*.deb' -exec cp {} "$out/" \;
-echo "package-deb: $(cd "$work" && ls ./*.deb | sed 's|^\./||' | tr '\n' ' ')-> $out"
+echo "package-deb: $(find "$work" -maxdepth 1 -name '*.deb' -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')-> $out"

@@ -30,7 +30,7 @@ else
     echo "release: no scripts/package-windows.sh in this tree, so no Windows zip"
 fi
 
-(cd "$out" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort |
-    xargs sha256sum -- > SHA256SUMS)
+sums=$(cd "$out" && find . -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort | xargs sha256sum --)
+echo "$sums" > "$out/SHA256SUMS"
 echo "release: $out"
 sed 's/^/  /' "$out/SHA256SUMS"

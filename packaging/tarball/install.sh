@@ -90,6 +90,9 @@ case ":$PATH:" in
     *) echo "$bin is not on your PATH: add it (export PATH=\"$bin:\$PATH\") to start hollowtap-jack by name." ;;
 esac
 if [ "$mode" = system ]; then
+    # The CLAP standard names only ~/.clap and /usr/lib/clap, which is the
+    # distribution's; /usr/local/lib/clap needs CLAP_PATH.
+    echo "CLAP hosts look in ~/.clap and /usr/lib/clap only: add $clap to CLAP_PATH, or install for yourself."
     echo "Rescan the plug-ins in your DAW. To remove them: $here/uninstall.sh --system"
 else
     echo "Rescan the plug-ins in your DAW. To remove them: $here/uninstall.sh"

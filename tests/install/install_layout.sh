@@ -26,7 +26,7 @@ done
 # No plug-in in the (empty) home: the tool must take the one under its prefix.
 mkdir -p "$scratch/home" "$scratch/work"
 cd "$scratch/work"
-HOME="$scratch/home" HOLLOWTAP_PLUGIN= "$prefix/bin/hollowtap" demo demo >/dev/null
+HOME="$scratch/home" HOLLOWTAP_PLUGIN='' "$prefix/bin/hollowtap" demo demo >/dev/null
 HOME="$scratch/home" "$prefix/bin/hollowtap" render demo/track-dry.wav --sidechain demo/lead-kick.wav \
     -o out.wav --json > summary.json
 grep -q "\"plugin\":\"$prefix/lib/vst3/Tavelin-Hollowtap.vst3\"" summary.json || {

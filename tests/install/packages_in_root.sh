@@ -1,6 +1,7 @@
 # Inside the clean root: the Debian packages installed with apt, used, purged.
+# shellcheck source=in_root.sh
 source /artefacts/in_root.sh
-cd /artefacts
+cd /artefacts || exit 1
 tools=(lilv-utils jackd2 liblilv-0-0)
 
 packages=(tavelin-hollowtap-lv2 tavelin-hollowtap-vst3 tavelin-hollowtap-clap tavelin-hollowtap-jack hollowtap)

@@ -1,8 +1,11 @@
 # Inside the clean root, none of our packages: the tarball per user and for
 # every user, on the libraries a desktop has.
+# shellcheck source=in_root.sh
 source /artefacts/in_root.sh
-cd /artefacts
-desktop=(libx11-6 libxext6 libxrandr2 libxcursor1 libgl1)
+cd /artefacts || exit 1
+# What every desktop has: X11, OpenGL, and ALSA and PulseAudio's client
+# libraries (for a standalone that plays without JACK).
+desktop=(libx11-6 libxext6 libxrandr2 libxcursor1 libgl1 libasound2 libpulse0)
 tools=(lilv-utils jackd2 liblilv-0-0)
 
 step "apt-get update; a desktop's X11 and OpenGL libraries, the tools of the test"
