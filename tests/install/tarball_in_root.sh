@@ -23,6 +23,10 @@ step "install.sh for the user"
 snapshot > /tmp/bare
 as_user find /home/tester | sort > /tmp/home-bare
 as_user "$unpacked/install.sh" | sed 's/^/  /'
+# Installing again replaces the first copy and lists nothing twice.
+as_user "$unpacked/install.sh" >/dev/null
+manifest=/home/tester/.local/share/tavelin-hollowtap/installed-files
+[ -z "$(sort "$manifest" | uniq -d)" ] || fail "the manifest lists a path twice"
 check_lv2ls
 check_formats --lv2 /home/tester/.lv2/Tavelin-Hollowtap.lv2 --vst3 /home/tester/.vst3/Tavelin-Hollowtap.vst3 \
     --clap /home/tester/.clap/Tavelin-Hollowtap.clap
