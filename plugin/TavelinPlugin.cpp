@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "HollowtapVersion.hpp"
+
 START_NAMESPACE_DISTRHO
 
 using namespace tavelin;
@@ -37,7 +39,7 @@ const char* TavelinPlugin::getLicense() const
 }
 uint32_t TavelinPlugin::getVersion() const
 {
-    return d_version(0, 1, 1);
+    return d_version(HOLLOWTAP_VERSION_MAJOR, HOLLOWTAP_VERSION_MINOR, HOLLOWTAP_VERSION_PATCH);
 }
 int64_t TavelinPlugin::getUniqueId() const
 {

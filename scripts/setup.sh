@@ -36,6 +36,8 @@ BUILD_PACKAGES=(
     # The standalone's ALSA and PulseAudio back-ends (optional: without them it
     # is a JACK client only).
     libasound2-dev libpulse-dev
+    # Packaging: the manual pages, the Debian packages and their check.
+    lowdown debhelper lintian
 )
 TEST_PACKAGES=(
     xvfb xauth libgl1-mesa-dri x11-apps xdotool imagemagick
@@ -50,6 +52,9 @@ TEST_PACKAGES=(
     ardour gdb python3-numpy python3-soundfile
     # GNU parallel: the README's recipe that renders a folder on every core, run by the recipe test.
     parallel
+    # The installed manual pages (man, lexgrog); the clean-system test of the
+    # packages and the tarball.
+    man-db mmdebstrap
 )
 
 # The Windows build and its tests: mingw-w64's POSIX-thread C++ compiler (not

@@ -5,8 +5,9 @@
 # engine, plug-in and host tests and the CLAP and LV2 host tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the host's concurrency test
 # under ThreadSanitizer, the engine, plug-in and host tests built with clang,
-# and last the Windows build under Wine against the Linux build
-# (scripts/test-windows.sh).
+# the Windows build under Wine against the Linux build
+# (scripts/test-windows.sh), and last the release artefacts (Debian packages
+# and the portable tarball) installed, used and removed in a clean Debian 12.
 # Usage: bash scripts/test.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -71,3 +72,13 @@ xvfb-run -a -s "-screen 0 1920x1200x24" "$clang_build/tests/host/host_tests" --g
 
 # The same sources cross-built for Windows, proven under Wine.
 bash scripts/test-windows.sh "$build" "$build-windows"
+
+# The release artefacts as a user gets them: the Debian packages (lintian
+# clean) and the portable tarball, built side by side while mmdebstrap makes a
+# clean bookworm root, then installed, used and removed there.
+release="$build-release"
+bash tests/install/clean_system.sh --prepare "$release/clean-system" & root=$!
+bash scripts/package-deb.sh "$release/dist" "$release/deb" & deb=$!
+bash scripts/package-tarball.sh "$release/dist" "$release/portable" & tarball=$!
+wait $root && wait $deb && wait $tarball
+bash tests/install/clean_system.sh "$release/dist" "$build/tests/install/hollowtap_format_check" "$release/clean-system"

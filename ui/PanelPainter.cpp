@@ -1,6 +1,7 @@
 #include "PanelPainter.hpp"
 
 #include "Emblem.hpp"
+#include "HollowtapVersion.hpp"
 #include "KnobMapping.hpp"
 #include "MeterScale.hpp"
 #include "PanelText.hpp"
@@ -137,7 +138,7 @@ void PanelPainter::drawHeader()
     drawText(112, 52, 27, fColorText, kLeftMiddle, "Tavelin");
     drawText(112, 80, 10, fColorMuted, kLeftMiddle, "FREQUENCY SIDECHAIN PROCESSOR");
     drawText(1025, 50, 23, fColorAccent, kRightMiddle, "Hollowtap");
-    drawText(1025, 78, 10, fColorMuted, kRightMiddle, "0.1.1 / BETA");
+    drawText(1025, 78, 10, fColorMuted, kRightMiddle, HOLLOWTAP_VERSION_TEXT " / BETA");
     drawRule(kHeaderRuleY);
 }
 

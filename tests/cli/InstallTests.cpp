@@ -48,6 +48,7 @@ TEST(InstalledTool, RendersWithThePluginInstalledBesideItAndSaysWhenThereIsNone)
         const ToolResult missing = runTool(work.path(), render, setup);
         EXPECT_EQ(missing.status, 1);
         EXPECT_NE(missing.err.find("no Tavelin-Hollowtap.vst3 plug-in found (looked at \"" +
+                                   (home / ".local/lib/vst3") + "/Tavelin-Hollowtap.vst3\", \"" +
                                    (home / ".vst3") + "/Tavelin-Hollowtap.vst3\""),
                   std::string::npos)
             << missing.err;

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "CliError.hpp"
@@ -22,15 +24,30 @@ bool exists(const std::string& path)
     return ::stat(path.c_str(), &status) == 0;
 }
 
-bool runsFromBuildTree()
+std::string executablePath()
 {
     char executable[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
     if (length <= 0)
-        return false;
-    const std::string path(executable, static_cast<size_t>(length));
+        return {};
+    return std::string(executable, static_cast<size_t>(length));
+}
+
+bool runsFromBuildTree(const std::string& executable)
+{
     const std::string buildTree = HOLLOWTAP_BUILD_DIR "/";
-    return path.compare(0, buildTree.size(), buildTree) == 0;
+    return executable.compare(0, buildTree.size(), buildTree) == 0;
+}
+
+// Where `cmake --install` put the bundle for a tool installed under the same
+// prefix: /usr/bin/hollowtap finds /usr/lib/vst3, /opt/x/bin/hollowtap /opt/x/lib/vst3.
+std::string besideExecutable(const std::string& executable)
+{
+    const size_t slash = executable.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    const std::string place = executable.substr(0, slash + 1) + HOLLOWTAP_VST3_DIR_FROM_BIN "/" + kBundleName;
+    return std::filesystem::path(place).lexically_normal().string();
 }
 
 // $HOME, or where the password database says it is when HOME is unset (cron, some service managers).
@@ -46,12 +63,19 @@ std::string homeFolder()
 std::vector<std::string> candidates()
 {
     std::vector<std::string> places;
-    if (runsFromBuildTree())
-        places.push_back(HOLLOWTAP_BUILD_BUNDLE);
+    const auto add = [&places](const std::string& place) {
+        if (!place.empty() && std::find(places.begin(), places.end(), place) == places.end())
+            places.push_back(place);
+    };
+    const std::string executable = executablePath();
+    if (runsFromBuildTree(executable))
+        add(HOLLOWTAP_BUILD_BUNDLE);
+    else if (!executable.empty())
+        add(besideExecutable(executable));
     if (const std::string home = homeFolder(); !home.empty())
-        places.push_back(home + "/.vst3/" + kBundleName);
+        add(home + "/.vst3/" + kBundleName);
     for (const char* folder : kSystemFolders)
-        places.push_back(std::string(folder) + "/" + kBundleName);
+        add(std::string(folder) + "/" + kBundleName);
     return places;
 }
 

@@ -2,7 +2,8 @@
 // folders a VST3 host searches on Linux (~/.vst3, /usr/local/lib/vst3,
 // /usr/lib/vst3). A tool run from its build tree looks first at the bundle
 // that build made, so a fresh build renders with the fresh plug-in; an
-// installed tool renders with the installed plug-in, as a DAW would.
+// installed tool looks first at lib/vst3 under its own prefix (../lib/vst3
+// from its folder), so it renders with the plug-in installed beside it.
 #pragma once
 
 #include <string>
