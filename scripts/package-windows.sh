@@ -28,7 +28,7 @@ x86_64-w64-mingw32-strip --strip-unneeded "$root/Tavelin-Hollowtap.vst3/Contents
     "$root/Tavelin-Hollowtap.clap"
 # Windows line ends, for Notepad.
 sed -e "s/@VERSION@/$version/" -e 's/$/\r/' docs/windows/README.txt >"$root/README.txt"
-sed -e 's/$/\r/' docs/windows/LICENSE.txt >"$root/LICENSE.txt"
+sed -e 's/$/\r/' LICENSE.txt >"$root/LICENSE.txt"
 
 mkdir -p "$out"
 out=$(realpath "$out")
