@@ -24,7 +24,7 @@ trap 'rm -rf "$stage"' EXIT
 root="$stage/$name"
 mkdir -p "$root"
 cp -r "$build/bin/Tavelin-Hollowtap.vst3" "$build/bin/Tavelin-Hollowtap.clap" "$root/"
-x86_64-w64-mingw32-strip --strip-unneeded "$root/Tavelin-Hollowtap.vst3/Contents/x86_64-win/Tavelin-Hollowtap.vst3" \
+x86_64-w64-mingw32-strip --strip-all "$root/Tavelin-Hollowtap.vst3/Contents/x86_64-win/Tavelin-Hollowtap.vst3" \
     "$root/Tavelin-Hollowtap.clap"
 # Windows line ends, for Notepad.
 sed -e "s/@VERSION@/$version/" -e 's/$/\r/' docs/windows/README.txt >"$root/README.txt"
