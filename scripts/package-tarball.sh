@@ -45,6 +45,7 @@ echo "package-tarball: needs glibc $glibc or newer"
 sed -e "s/@VERSION@/$version/g" -e "s/@GLIBC@/$glibc/g" packaging/tarball/README.txt > "$stage/README.txt"
 echo "$libraries" >> "$stage/README.txt"
 install -m 755 packaging/tarball/install.sh packaging/tarball/uninstall.sh "$stage/"
+install -m 644 packaging/tarball/folders.sh "$stage/"
 cp LICENSE.txt "$stage/LICENSE.txt"
 
 # Same bytes for the same commit: sorted names, fixed owners, times and modes.

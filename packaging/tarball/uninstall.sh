@@ -3,33 +3,10 @@
 # the files in its manifest, then the folders it made, once they are empty.
 # Without a manifest it removes the plug-ins and the program by their names.
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 
-usage() {
-    echo "usage: $0 [--system]" >&2
-    exit 2
-}
-mode=user
-case "${1:-}" in
-    "") ;;
-    --system) mode=system ;;
-    -h | --help) echo "usage: $0 [--system]   (--system: the copy for every user, in /usr/local, as root)"; exit 0 ;;
-    *) usage ;;
-esac
-[ $# -le 1 ] || usage
-
-if [ "$mode" = system ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "uninstall.sh: --system removes from /usr/local: run it as root (sudo $0 --system)" >&2
-        exit 1
-    fi
-    lv2=/usr/local/lib/lv2 vst3=/usr/local/lib/vst3 clap=/usr/local/lib/clap
-    bin=/usr/local/bin share=/usr/local/share
-else
-    : "${HOME:?uninstall.sh: HOME is not set}"
-    lv2=$HOME/.lv2 vst3=$HOME/.vst3 clap=$HOME/.clap
-    bin=$HOME/.local/bin share=${XDG_DATA_HOME:-$HOME/.local/share}
-fi
-manifest=$share/tavelin-hollowtap/installed-files
+. "$here/folders.sh"
+choose_folders "removes from" "$@"
 
 if [ -f "$manifest" ]; then
     listed=$(cat "$manifest")
