@@ -2,7 +2,8 @@
 # Runs every recipe of the README's "Ducking files without a DAW" and of the
 # guide as written, with the bare command name on the PATH, each in a fresh
 # folder of small files named as the recipes name them, and the guide's Slurm
-# script as two of its array tasks would run. A recipe that fails fails the test.
+# script and Kubernetes command as two of their tasks would run. A recipe that
+# fails fails the test.
 # Usage: recipes.sh HOLLOWTAP README.md docs/hollowtap.md
 set -euo pipefail
 tool=$1
@@ -43,7 +44,7 @@ for document in "$@"; do
         fi
     done < <(awk '
         /^```sh$/ { inside = 1; block = ""; next }
-        /^```$/ && inside { inside = 0; if (block ~ /hollowtap (render|demo|params|programs)/) printf "%s%c", block, 0; next }
+        /^```$/ && inside { inside = 0; if (block ~ /hollowtap (render|demo|params|programs)/ && block !~ /JOB_COMPLETION_INDEX/) printf "%s%c", block, 0; next }
         inside { block = block $0 "\n" }' "$document")
 done
 # The Slurm array script, as tasks 0 and 1 run it: one render each, one JSON line in each task's file.
@@ -68,7 +69,27 @@ for document in "$@"; do
         /^```$/ && inside { inside = 0; if (block ~ /#SBATCH/) printf "%s%c", block, 0; next }
         inside { block = block $0 "\n" }' "$document")
 done
-if [ "$recipes" -lt 4 ]; then
+# The Kubernetes container's command, as indexes 0 and 1 run it.
+for document in "$@"; do
+    while IFS= read -r -d '' command; do
+        recipes=$((recipes + 1))
+        echo "--- Kubernetes command from $(basename "$document"), indexes 0 and 1"
+        rm -rf "$work/run"
+        cp -r "$work/inputs" "$work/run"
+        (
+            cd "$work/run"
+            ls stems/*-bass.wav > ducking-tracks.txt
+            for index in 0 1; do
+                JOB_COMPLETION_INDEX=$index sh -c "$command"
+            done
+            test "$(cat ducking-reports/0.json ducking-reports/1.json | wc -l)" -eq 2
+        )
+    done < <(awk '
+        /^```sh$/ { inside = 1; block = ""; next }
+        /^```$/ && inside { inside = 0; if (block ~ /JOB_COMPLETION_INDEX/) printf "%s%c", block, 0; next }
+        inside { block = block $0 "\n" }' "$document")
+done
+if [ "$recipes" -lt 5 ]; then
     echo "only $recipes recipes found" >&2
     exit 1
 fi
