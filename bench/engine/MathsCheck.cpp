@@ -1,9 +1,9 @@
 // Measures the engine's own exponentials and tangent against the C library's
 // long double functions (64-bit significands: their own error is a few
 // thousandths of a double ulp), densely over the domains the engine feeds
-// them and more sparsely over their whole documented domains, and the block's
-// single-precision decibel-to-gain conversion over every float from -24 to
-// +24 dB. Exits 1 when an error exceeds its bound.
+// them and more sparsely over the whole domains their bounds are stated for,
+// and the block's single-precision decibel-to-gain conversion over every float
+// from -24 to +24 dB. Exits 1 when an error exceeds its bound.
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -100,20 +101,30 @@ std::unique_ptr<ChildProcess> PulseServer::spawn(const std::vector<std::string>&
 
 std::vector<std::string> PulseServer::streamsOf(const std::string& what, const std::string& program) const
 {
-    std::string listing;
-    if (!run({"pactl", "list", what}, &listing))
+    // The short listings are tab-separated: a client is "index, driver,
+    // program file name"; a stream is "index, device, client index, driver,
+    // sample format".
+    std::string clients, streams;
+    if (!run({"pactl", "list", "short", "clients"}, &clients) || !run({"pactl", "list", "short", what}, &streams))
         return {};
-    // Blocks of "Source Output #n" (or "Sink Input #n"), each with its sample
-    // specification and, further down, the program's file name.
+    const auto fieldsOf = [](const std::string& line) {
+        std::vector<std::string> fields;
+        std::istringstream columns(line);
+        for (std::string field; std::getline(columns, field, '\t');)
+            fields.push_back(field);
+        return fields;
+    };
+    std::vector<std::string> programClients;
+    std::istringstream clientLines(clients);
+    for (std::string line; std::getline(clientLines, line);)
+        if (const auto fields = fieldsOf(line); fields.size() >= 3 && fields[2] == program)
+            programClients.push_back(fields[0]);
     std::vector<std::string> found;
-    std::istringstream lines(listing);
-    std::string line, spec;
-    while (std::getline(lines, line)) {
-        const size_t label = line.find("Sample Specification: ");
-        if (label != std::string::npos)
-            spec = line.substr(label + 22);
-        if (line.find("application.process.binary = \"" + program + "\"") != std::string::npos)
-            found.push_back(spec);
+    std::istringstream streamLines(streams);
+    for (std::string line; std::getline(streamLines, line);) {
+        const auto fields = fieldsOf(line);
+        if (fields.size() >= 5 && std::find(programClients.begin(), programClients.end(), fields[2]) != programClients.end())
+            found.push_back(fields[4]);
     }
     return found;
 }

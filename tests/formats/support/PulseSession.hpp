@@ -34,7 +34,7 @@ public:
     // Starts a client tool that runs until it is stopped (pacat, parec).
     std::unique_ptr<ChildProcess> spawn(const std::vector<std::string>& argv) const;
 
-    // The sample specification ("float32le 2ch 48000Hz") of each recording
+    // The sample format ("float32le 2ch 48000Hz") of each recording
     // (what == "source-outputs") or playback (what == "sink-inputs") stream
     // that a program of that file name has open.
     std::vector<std::string> streamsOf(const std::string& what, const std::string& program) const;
