@@ -9,9 +9,8 @@ cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-dist}")
 work=$(realpath -m "${2:-build-deb}")
 
-version=$(sed -n 's/^project([^)]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "package-deb: no version in CMakeLists.txt's project()" >&2; exit 1; }
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+source scripts/release-settings.sh
+version=$(project_version)
 
 # The package is built from a copy of the tree as it stands (committed or
 # not, less what git ignores), always at the same path.

@@ -9,9 +9,8 @@ cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-dist}")
 build=$(realpath -m "${2:-build-portable}")
 
-version=$(sed -n 's/^project([^)]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "package-tarball: no version in CMakeLists.txt's project()" >&2; exit 1; }
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+source scripts/release-settings.sh
+version=$(project_version)
 name="Tavelin-Hollowtap-$version-linux-$(uname -m)"
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DHOLLOWTAP_PORTABLE=ON -DHOLLOWTAP_TESTS=OFF \

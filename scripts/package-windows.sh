@@ -10,11 +10,8 @@ cd "$(dirname "$0")/.."
 out=${1:-dist}
 build=${BUILD_DIR:-build-windows}
 
-version=$(sed -n 's/^project([A-Za-z]* VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
-if [ -z "$version" ]; then
-    echo "package-windows: no version in CMakeLists.txt's project()" >&2
-    exit 1
-fi
+source scripts/release-settings.sh
+version=$(project_version)
 bash scripts/build-windows.sh "$build" >/dev/null
 command -v zip >/dev/null || { echo "package-windows: zip is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 
@@ -34,7 +31,7 @@ mkdir -p "$out"
 out=$(realpath "$out")
 rm -f "$out/$name.zip" "$out/$name.zip.sha256"
 # Fixed times and order: the same tree gives the same zip.
-find "$root" -exec touch -d "@$(git log -1 --format=%ct 2>/dev/null || echo 0)" {} +
+find "$root" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
 (cd "$stage" && find "$name" | LC_ALL=C sort | zip -q -X -D -@ "$out/$name.zip")
 (cd "$out" && sha256sum "$name.zip" >"$name.zip.sha256")
 echo "package-windows: $out/$name.zip"

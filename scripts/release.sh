@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Builds every release artefact into dist/ with a SHA256SUMS: the Debian
-# packages (lintian-clean), the portable Linux tarball, and the Windows zip
-# when scripts/package-windows.sh exists. The version is the top-level
-# project()'s; times come from the last commit, so two runs on one commit
-# give the same bytes.
+# packages (lintian-clean), the portable Linux tarball and the Windows zip.
+# The version is the top-level project()'s; times come from the last commit,
+# so two runs on one commit give the same bytes.
 # Usage: bash scripts/release.sh [out-dir]   (default dist/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +10,7 @@ out=$(realpath -m "${1:-dist}")
 work=build-release
 
 bash scripts/setup.sh
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+source scripts/release-settings.sh
 rm -rf "$out"
 mkdir -p "$out" "$work"
 
@@ -24,11 +23,7 @@ wait $tarball || { cat "$work/portable.log" >&2; failed=1; }
 [ $failed -eq 0 ] || { echo "release: a build failed" >&2; exit 1; }
 cat "$work/deb.log" "$work/portable.log"
 
-if [ -f scripts/package-windows.sh ]; then
-    bash scripts/package-windows.sh "$out"
-else
-    echo "release: no scripts/package-windows.sh in this tree, so no Windows zip"
-fi
+bash scripts/package-windows.sh "$out"
 
 sums=$(cd "$out" && find . -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort | xargs sha256sum --)
 echo "$sums" > "$out/SHA256SUMS"
